@@ -1,0 +1,30 @@
+#ifndef VORX_ENCODING_RUN_H
+#define VORX_ENCODING_RUN_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "encoder_contract.h"
+
+// Everything one run shares between its stages. It lives until the process
+// ends; only the successful path releases what it holds.
+struct EncodingRun {
+    std::string inputName;
+    std::string outputName;
+
+    std::FILE* input = nullptr;
+    std::FILE* output = nullptr;
+
+    StreamHandle stream = 0;
+    std::uint32_t samplesPerChunk = 0;
+    std::uint32_t outputBufferSize = 0;
+    std::uint8_t* outputBuffer = nullptr;
+    std::int16_t* sampleBuffer = nullptr;
+
+    // Bytes of the whole input, header included. 64-bit so that inputs of
+    // 2 GiB and more report their progress right.
+    std::int64_t inputLength = 0;
+};
+
+#endif

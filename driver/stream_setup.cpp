@@ -1,0 +1,100 @@
+#include "stream_setup.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "encoder_entry_points.h"
+#include "file_streams.h"
+
+namespace {
+
+// The input's first 44 bytes (a canonical WAV header) are skipped unread.
+constexpr std::int64_t kHeaderBytes = 44;
+
+// The fixed settings: 44100 Hz stereo, as the usage note says. Nothing about
+// the input changes them.
+StreamSettings fixedSettings() {
+    StreamSettings settings = {};
+    settings.recordFormat = 256;
+    settings.recordVersion = 1;
+    settings.recordSize = sizeof(StreamSettings);
+    settings.sampleRate = 44100;
+    settings.field16 = 0;
+    settings.mode = 1;
+    settings.bitrate = 128;
+    settings.field32 = 4;
+    settings.mpegVersion = 1;
+    settings.field40 = 0;
+    settings.field44 = 0;
+    settings.original = 1;
+    settings.field64 = 1;
+    settings.field84 = 1;
+    return settings;
+}
+
+bool openFiles(EncodingRun& run) {
+    run.input = std::fopen(run.inputName.c_str(), "rb");
+    if (run.input == nullptr) {
+        std::fprintf(stderr, "Error opening %s", run.inputName.c_str());
+        return false;
+    }
+    run.output = std::fopen(run.outputName.c_str(), "wb+");
+    if (run.output == nullptr) {
+        std::fprintf(stderr, "Error creating file %s", run.outputName.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool openEncodingStream(EncodingRun& run) {
+    StreamSettings settings = fixedSettings();
+    const ResultCode result = encoderEntryPoints.beInitStream(
+        &settings, &run.samplesPerChunk, &run.outputBufferSize, &run.stream);
+    if (result != kResultOk) {
+        // %lu wants an unsigned long, which is 64 bits on Linux.
+        std::fprintf(stderr, "Error opening encoding stream (%lu)", static_cast<unsigned long>(result));
+        return false;
+    }
+    return true;
+}
+
+// malloc(0) may return null; a library that asks for nothing still gets a
+// buffer, so that only a real shortage reads as "Out of memory".
+void* allocate(std::uint64_t bytes) {
+    if (bytes > SIZE_MAX) return nullptr;
+    return std::malloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes));
+}
+
+bool obtainBuffers(EncodingRun& run) {
+    // Both are requested before either is tested. The sample buffer's size is
+    // worked out in 64 bits: doubling a 32-bit count would wrap on a 32-bit
+    // build.
+    run.outputBuffer = static_cast<std::uint8_t*>(allocate(run.outputBufferSize));
+    run.sampleBuffer = static_cast<std::int16_t*>(
+        allocate(std::uint64_t{run.samplesPerChunk} * sizeof(std::int16_t)));
+    if (run.outputBuffer == nullptr || run.sampleBuffer == nullptr) {
+        std::fputs("Out of memory", stdout);
+        return false;
+    }
+    return true;
+}
+
+// No header is parsed: the data behind it is taken to be what the usage note
+// says. An input shorter than the header leaves the position past its end,
+// so the first read finds nothing.
+void positionAtSampleData(EncodingRun& run) {
+    platform::seekFile(run.input, 0, SEEK_END);
+    run.inputLength = platform::tellFile(run.input);
+    platform::seekFile(run.input, kHeaderBytes, SEEK_SET);
+}
+
+}  // namespace
+
+bool setUpStream(EncodingRun& run) {
+    if (!openFiles(run)) return false;
+    if (!openEncodingStream(run)) return false;
+    if (!obtainBuffers(run)) return false;
+    positionAtSampleData(run);
+    return true;
+}

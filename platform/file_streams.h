@@ -1,0 +1,20 @@
+#ifndef VORX_PLATFORM_FILE_STREAMS_H
+#define VORX_PLATFORM_FILE_STREAMS_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+// 64-bit seek and tell on a C stream: std::fseek and std::ftell take a long,
+// which is 32 bits on Windows and would stop at 2 GiB.
+bool seekFile(std::FILE* file, std::int64_t offset, int origin);
+std::int64_t tellFile(std::FILE* file);
+
+// True when the stream is attached to a console (a terminal), where text
+// must be flushed to be seen at once.
+bool isConsole(std::FILE* file);
+
+}  // namespace platform
+
+#endif

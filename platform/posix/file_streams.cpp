@@ -1,0 +1,23 @@
+#include "file_streams.h"
+
+#include <stdio.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform {
+
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
+bool seekFile(std::FILE* file, std::int64_t offset, int origin) {
+    return fseeko(file, static_cast<off_t>(offset), origin) == 0;
+}
+
+std::int64_t tellFile(std::FILE* file) {
+    return static_cast<std::int64_t>(ftello(file));
+}
+
+bool isConsole(std::FILE* file) {
+    return isatty(fileno(file)) != 0;
+}
+
+}  // namespace platform
