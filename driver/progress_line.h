@@ -1,7 +1,19 @@
 #ifndef VORX_PROGRESS_LINE_H
 #define VORX_PROGRESS_LINE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+
+// The longest progress line there can be: "Done: ", a double in fixed
+// notation with two decimals (sign, up to 309 integer digits, point, two
+// digits) and "%     \r". Any double fits, so formatting never fails.
+constexpr std::size_t kProgressLineCapacity =
+    6 + 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 2 + 7;
+
+// Writes the text that "Done: %0.2f%%     \r" gives for percent into line
+// (no NUL) and returns its length.
+std::size_t formatProgressLine(char (&line)[kProgressLineCapacity], double percent);
 
 // Rewrites the progress line: "Done: xx.xx%" and a carriage return. The
 // length counts the skipped header, so the last value stays below 100.

@@ -12,6 +12,16 @@ namespace {
 // The input's first 44 bytes (a canonical WAV header) are skipped unread.
 constexpr std::int64_t kHeaderBytes = 44;
 
+// The C library sizes a file's buffer by the disk's block (often 4 KiB), which
+// makes a read call for every chunk or so; this size takes a few dozen chunks
+// per call and still stays in the processor's cache, so copying a chunk out
+// of it is cheap. The buffers are static because a failed run leaves its
+// streams open and the end of the process flushes them after the run's own
+// objects are gone.
+constexpr std::size_t kStreamBufferBytes = 128 * 1024;
+char inputStreamBuffer[kStreamBufferBytes];
+char outputStreamBuffer[kStreamBufferBytes];
+
 // The fixed settings: 44100 Hz stereo, as the usage note says. Nothing about
 // the input changes them.
 StreamSettings fixedSettings() {
@@ -39,11 +49,15 @@ bool openFiles(EncodingRun& run) {
         std::fprintf(stderr, "Error opening %s", run.inputName.c_str());
         return false;
     }
+    // Set before any other use of the stream, as setvbuf requires. A refusal
+    // only leaves the default buffer, so its result is not tested.
+    std::setvbuf(run.input, inputStreamBuffer, _IOFBF, kStreamBufferBytes);
     run.output = std::fopen(run.outputName.c_str(), "wb+");
     if (run.output == nullptr) {
         std::fprintf(stderr, "Error creating file %s", run.outputName.c_str());
         return false;
     }
+    std::setvbuf(run.output, outputStreamBuffer, _IOFBF, kStreamBufferBytes);
     return true;
 }
 
