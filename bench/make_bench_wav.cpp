@@ -1,0 +1,108 @@
+// Writes a canonical 44-byte-header WAV of 44100 Hz stereo 16-bit sound for
+// the benchmarks: a few drifting partials and some noise, different on each
+// side, so that an encoder has real work in both channels. The same length
+// always gives the same bytes.
+//
+//   make_bench_wav OUT.wav SECONDS
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kSampleRate = 44100;
+constexpr std::uint16_t kChannels = 2;
+constexpr std::uint16_t kBitsPerSample = 16;
+constexpr double kPi = 3.14159265358979323846;
+
+void putLe(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void putTag(std::vector<unsigned char>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
+}
+
+std::vector<unsigned char> header(std::uint32_t dataBytes) {
+    std::vector<unsigned char> out;
+    putTag(out, "RIFF");
+    putLe(out, 36 + dataBytes, 4);
+    putTag(out, "WAVE");
+    putTag(out, "fmt ");
+    putLe(out, 16, 4);
+    putLe(out, 1, 2);  // PCM
+    putLe(out, kChannels, 2);
+    putLe(out, kSampleRate, 4);
+    putLe(out, kSampleRate * kChannels * kBitsPerSample / 8, 4);
+    putLe(out, kChannels * kBitsPerSample / 8, 2);
+    putLe(out, kBitsPerSample, 2);
+    putTag(out, "data");
+    putLe(out, dataBytes, 4);
+    return out;
+}
+
+class Signal {
+public:
+    explicit Signal(double baseHz) : baseHz_(baseHz) {}
+
+    double next(double seconds) {
+        double value = 0.0;
+        for (int partial = 1; partial <= 5; ++partial) {
+            const double drift = 1.0 + 0.01 * std::sin(2.0 * kPi * 0.3 * seconds * partial);
+            phase_[partial - 1] += 2.0 * kPi * baseHz_ * partial * drift / kSampleRate;
+            value += std::sin(phase_[partial - 1]) / partial;
+        }
+        // A fixed linear congruential sequence: portable, and the same each run.
+        noise_ = noise_ * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(noise_ >> 8) / (1u << 24) - 0.5;
+        return 0.35 * value + 0.05 * noise;
+    }
+
+private:
+    double baseHz_;
+    double phase_[5] = {};
+    std::uint32_t noise_ = 12345;
+};
+
+std::int16_t toSample(double value) {
+    if (value > 1.0) value = 1.0;
+    if (value < -1.0) value = -1.0;
+    return static_cast<std::int16_t>(std::lround(value * 32767.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s OUT.wav SECONDS\n", argv[0]);
+        return 2;
+    }
+    const long seconds = std::strtol(argv[2], nullptr, 10);
+    if (seconds <= 0 || seconds > 3000) {
+        std::fprintf(stderr, "SECONDS must be 1 to 3000\n");
+        return 2;
+    }
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds) * kSampleRate;
+    std::vector<unsigned char> bytes = header(frames * kChannels * 2);
+    bytes.reserve(bytes.size() + std::size_t{frames} * kChannels * 2);
+
+    Signal left(220.0);
+    Signal right(277.18);
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        const double t = static_cast<double>(frame) / kSampleRate;
+        for (std::int16_t sample : {toSample(left.next(t)), toSample(right.next(t))}) {
+            putLe(bytes, static_cast<std::uint16_t>(sample), 2);
+        }
+    }
+
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+        std::fclose(out) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
