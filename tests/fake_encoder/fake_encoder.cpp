@@ -1,0 +1,146 @@
+// A scriptable stand-in for vorx_enc: every call does what the plan says
+// and is logged with its arguments. Built once per variant; a variant
+// leaves one entry point out by defining VORX_FAKE_WITHOUT_<name>.
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "call_log.h"
+#include "encoded_bytes.h"
+#include "encoder_contract.h"
+#include "fake_plan.h"
+#include "process_probe.h"
+
+namespace {
+
+using fake_encoder::activePlan;
+using fake_encoder::logCall;
+
+// One stream at a time is all the program ever opens.
+fake_encoder::EncodedByteStream encodedBytes;
+std::uint32_t encodeCalls = 0;
+
+std::string hex(const void* data, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string format(const char* pattern, ...) {
+    char line[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(line, sizeof line, pattern, arguments);
+    va_end(arguments);
+    return line;
+}
+
+// A chunk's bytes are produced even when the plan fails the call: the
+// contract promises nothing then, and a program that wrote them anyway
+// shows up in the output file.
+void produce(std::uint8_t* output, std::uint32_t planned, std::uint32_t* bytesProduced) {
+    const std::uint32_t count = std::min(planned, activePlan().outputBufferSize);
+    encodedBytes.produce(output, count);
+    *bytesProduced = count;
+}
+
+// How the output file looks to a tag writer: still open, and how big.
+std::string fileState(const char* fileName) {
+    return format("open=%d size=%lld", fake_encoder::openDescriptorsOn(fileName),
+                  fake_encoder::fileSizeOnDisk(fileName));
+}
+
+void appendTrailer(const char* fileName, const std::string& trailer) {
+    std::FILE* file = std::fopen(fileName, "ab");
+    if (file == nullptr) return;
+    std::fwrite(trailer.data(), 1, trailer.size(), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+#if !defined(VORX_FAKE_WITHOUT_beVersion)
+void VORX_CALL beVersion(LibraryVersionInfo* info) {
+    logCall("beVersion");
+    const fake_encoder::FakePlan& plan = activePlan();
+    if (plan.versionUntouched) return;
+    // The bytes after the homepage's NUL are ours; fill them so that a
+    // reader going past the NUL prints something visible.
+    std::memset(info, '#', sizeof *info);
+    info->libraryMajor = plan.libraryMajor;
+    info->libraryMinor = plan.libraryMinor;
+    info->engineMajor = plan.engineMajor;
+    info->engineMinor = plan.engineMinor;
+    info->day = plan.day;
+    info->month = plan.month;
+    info->year = plan.year;
+    const std::size_t length = std::min(plan.homepage.size(), sizeof info->homepage - 1);
+    std::memcpy(info->homepage, plan.homepage.data(), length);
+    info->homepage[length] = '\0';
+}
+#endif
+
+ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
+                                  std::uint32_t* outputBufferSize, StreamHandle* stream) {
+    logCall("beInitStream settings=" + hex(settings, sizeof *settings));
+    const fake_encoder::FakePlan& plan = activePlan();
+    if (plan.initResult != kResultOk) return plan.initResult;
+    *samplesPerChunk = plan.samplesPerChunk;
+    *outputBufferSize = plan.outputBufferSize;
+    *stream = plan.handle;
+    return kResultOk;
+}
+
+ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
+                                   const std::int16_t* samples, std::uint8_t* output,
+                                   std::uint32_t* bytesProduced) {
+    const std::uint64_t checksum =
+        encodedBytes.absorb(samples, std::size_t{sampleCount} * sizeof *samples);
+    logCall(format("beEncodeChunk handle=%" PRIu32 " samples=%" PRIu32 " checksum=%016" PRIx64
+                   " stdoutPending=%lld",
+                   stream, sampleCount, checksum, fake_encoder::pendingStandardOutput()));
+    const fake_encoder::FakePlan& plan = activePlan();
+    ++encodeCalls;
+    produce(output, plan.chunkBytesFor(encodeCalls), bytesProduced);
+    return plan.encodeResultFor(encodeCalls);
+}
+
+ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
+                                    std::uint32_t* bytesProduced) {
+    logCall(format("beDeinitStream handle=%" PRIu32 " stdoutPending=%lld", stream,
+                   fake_encoder::pendingStandardOutput()));
+    const fake_encoder::FakePlan& plan = activePlan();
+    produce(output, plan.flushBytes, bytesProduced);
+    return plan.deinitResult;
+}
+
+ResultCode VORX_CALL beCloseStream(StreamHandle stream) {
+    logCall(format("beCloseStream handle=%" PRIu32, stream));
+    return kResultOk;
+}
+
+#if !defined(VORX_FAKE_WITHOUT_beWriteVBRHeader)
+ResultCode VORX_CALL beWriteVBRHeader(const char* fileName) {
+    logCall("beWriteVBRHeader " + fileState(fileName) + " file=" + fileName);
+    appendTrailer(fileName, fake_encoder::vbrHeaderTrailer());
+    return kResultOk;
+}
+#endif
+
+#if !defined(VORX_FAKE_WITHOUT_beWriteInfoTag)
+ResultCode VORX_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
+    logCall(format("beWriteInfoTag handle=%" PRIu32 " ", stream) + fileState(fileName) +
+            " file=" + fileName);
+    appendTrailer(fileName, fake_encoder::infoTagTrailer(stream));
+    return kResultOk;
+}
+#endif

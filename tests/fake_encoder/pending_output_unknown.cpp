@@ -1,0 +1,7 @@
+#include "process_probe.h"
+
+namespace fake_encoder {
+
+long long pendingStandardOutput() { return -1; }
+
+}  // namespace fake_encoder
