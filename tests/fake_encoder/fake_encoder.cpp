@@ -20,11 +20,14 @@ namespace {
 using fake_encoder::activePlan;
 using fake_encoder::logCall;
 
-// One stream at a time is all the program ever opens.
-fake_encoder::EncodedByteStream encodedBytes;
-std::uint32_t encodeCalls = 0;
+// The helpers are [[maybe_unused]]: a variant may leave out the one entry
+// point that uses them.
 
-std::string hex(const void* data, std::size_t size) {
+// One stream at a time is all the program ever opens.
+[[maybe_unused]] fake_encoder::EncodedByteStream encodedBytes;
+[[maybe_unused]] std::uint32_t encodeCalls = 0;
+
+[[maybe_unused]] std::string hex(const void* data, std::size_t size) {
     static const char digits[] = "0123456789abcdef";
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::string text;
@@ -35,7 +38,7 @@ std::string hex(const void* data, std::size_t size) {
     return text;
 }
 
-std::string format(const char* pattern, ...) {
+[[maybe_unused]] std::string format(const char* pattern, ...) {
     char line[256];
     va_list arguments;
     va_start(arguments, pattern);
@@ -47,24 +50,28 @@ std::string format(const char* pattern, ...) {
 // A chunk's bytes are produced even when the plan fails the call: the
 // contract promises nothing then, and a program that wrote them anyway
 // shows up in the output file.
-void produce(std::uint8_t* output, std::uint32_t planned, std::uint32_t* bytesProduced) {
+[[maybe_unused]] void produce(std::uint8_t* output, std::uint32_t planned, std::uint32_t* bytesProduced) {
     const std::uint32_t count = std::min(planned, activePlan().outputBufferSize);
     encodedBytes.produce(output, count);
     *bytesProduced = count;
 }
 
 // How the output file looks to a tag writer: still open, and how big.
-std::string fileState(const char* fileName) {
+[[maybe_unused]] std::string fileState(const char* fileName) {
     return format("open=%d size=%lld", fake_encoder::openDescriptorsOn(fileName),
                   fake_encoder::fileSizeOnDisk(fileName));
 }
 
-void appendTrailer(const char* fileName, const std::string& trailer) {
+[[maybe_unused]] void appendTrailer(const char* fileName, const std::string& trailer) {
     std::FILE* file = std::fopen(fileName, "ab");
     if (file == nullptr) return;
     std::fwrite(trailer.data(), 1, trailer.size(), file);
     std::fclose(file);
 }
+
+// Logged as the library is loaded, before any call: a test sees which
+// variant the program loaded, and that it loaded only one.
+const bool loadLogged = (logCall("loaded variant=" VORX_FAKE_VARIANT), true);
 
 }  // namespace
 
@@ -89,6 +96,7 @@ void VORX_CALL beVersion(LibraryVersionInfo* info) {
 }
 #endif
 
+#if !defined(VORX_FAKE_WITHOUT_beInitStream)
 ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
                                   std::uint32_t* outputBufferSize, StreamHandle* stream) {
     logCall("beInitStream settings=" + hex(settings, sizeof *settings));
@@ -99,7 +107,9 @@ ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::uint32_t* sampl
     *stream = plan.handle;
     return kResultOk;
 }
+#endif
 
+#if !defined(VORX_FAKE_WITHOUT_beEncodeChunk)
 ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
                                    const std::int16_t* samples, std::uint8_t* output,
                                    std::uint32_t* bytesProduced) {
@@ -113,7 +123,9 @@ ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCoun
     produce(output, plan.chunkBytesFor(encodeCalls), bytesProduced);
     return plan.encodeResultFor(encodeCalls);
 }
+#endif
 
+#if !defined(VORX_FAKE_WITHOUT_beDeinitStream)
 ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
                                     std::uint32_t* bytesProduced) {
     logCall(format("beDeinitStream handle=%" PRIu32 " stdoutPending=%lld", stream,
@@ -122,11 +134,15 @@ ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
     produce(output, plan.flushBytes, bytesProduced);
     return plan.deinitResult;
 }
+#endif
 
+#if !defined(VORX_FAKE_WITHOUT_beCloseStream)
+// stderrBytes tells a test whether an error message came before this call.
 ResultCode VORX_CALL beCloseStream(StreamHandle stream) {
-    logCall(format("beCloseStream handle=%" PRIu32, stream));
+    logCall(format("beCloseStream handle=%" PRIu32 " stderrBytes=%ld", stream, std::ftell(stderr)));
     return kResultOk;
 }
+#endif
 
 #if !defined(VORX_FAKE_WITHOUT_beWriteVBRHeader)
 ResultCode VORX_CALL beWriteVBRHeader(const char* fileName) {
