@@ -121,8 +121,10 @@ ProgramRun EndToEndTest::run(const std::vector<std::string>& arguments, const Ru
     if (options.memoryLimited) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer reserves terabytes of address space, so it is told
-        // to fail large requests instead.
-        allocatorLimit = "allocator_may_return_null=1:max_allocation_size_mb=1024";
+        // to fail large requests instead, and to keep its warning about
+        // them off the program's standard error.
+        allocatorLimit = "allocator_may_return_null=1:max_allocation_size_mb=1024:log_path=" +
+                         (root_ / "sanitizer.log").string();
 #else
         launch.addressSpaceLimit = std::uint64_t{1} << 30;
 #endif

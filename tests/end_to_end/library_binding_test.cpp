@@ -72,7 +72,10 @@ TEST_P(MissingEntryPointTest, FailsBeforeTheBannerAndBeforeAnyFile) {
 
 INSTANTIATE_TEST_SUITE_P(LibraryBinding, MissingEntryPointTest,
                          ::testing::Values("no_init_stream", "no_encode_chunk", "no_deinit_stream",
-                                           "no_close_stream", "no_version", "no_vbr_header"));
+                                           "no_close_stream", "no_version", "no_vbr_header"),
+                         [](const ::testing::TestParamInfo<const char*>& variant) {
+                             return std::string(variant.param);
+                         });
 
 struct TagWriterCase {
     const char* label;

@@ -13,7 +13,7 @@ template <typename Number>
 bool parseNumber(const std::string& text, Number& number) {
     if (text.empty() || text[0] == '-') return false;
     char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
     if (*end != '\0' || value > std::numeric_limits<Number>::max()) return false;
     number = static_cast<Number>(value);
     return true;
