@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompleteRunCase{"ChunksFillTheOutputBuffer", 44 + 2 * 3000,
                         "samplesPerChunk=1152\noutputBufferSize=1000\nchunkBytes=1000\nflushBytes=1000"},
         CompleteRunCase{"LargeChunksPastTheStdioBuffer", 44 + 2 * 40000,
-                        "samplesPerChunk=16384\noutputBufferSize=70000\nchunkBytes=70000"},
+                        "samplesPerChunk=16384\noutputBufferSize=300000\nchunkBytes=300000"},
         CompleteRunCase{"HandleZero", 44 + 20, "handle=0\nsamplesPerChunk=4\nchunkBytes=1"},
         CompleteRunCase{"HandleOfAllOnes", 44 + 20,
                         "handle=4294967295\nsamplesPerChunk=4\nchunkBytes=1"}),

@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FlushFails", "samplesPerChunk=25\nchunkBytes=11\nflushBytes=7\ndeinitResult=7",
                     Output::regularFile, "beExitStream failed (7)",
                     then(kFourChunks, {"beDeinitStream", "beCloseStream"})},
-        // Larger than the stdio buffer, so the write itself fails.
-        FailureCase{"ChunkWriteFails", "samplesPerChunk=25\noutputBufferSize=65536\nchunkBytes=65536",
+        // Larger than any stdio buffer, so the write itself fails.
+        FailureCase{"ChunkWriteFails", "samplesPerChunk=25\noutputBufferSize=1048576\nchunkBytes=1048576",
                     Output::fullMedium, "Output file write error", {"beEncodeChunk"}},
-        FailureCase{"FlushWriteFails", "samplesPerChunk=25\noutputBufferSize=65536\nflushBytes=65536",
+        FailureCase{"FlushWriteFails", "samplesPerChunk=25\noutputBufferSize=1048576\nflushBytes=1048576",
                     Output::fullMedium, "Output file write error",
                     then(kFourChunks, {"beDeinitStream"})},
         // Small enough to stay buffered: only closing the file finds the
