@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"NoExtension", "take", "take.mp3"},
                       NameCase{"SpacesAndDots", "my take.v2.wav", "my take.v2.wav.mp3"},
                       NameCase{"Subdirectory", "sub/take.wav", "sub/take.wav.mp3"},
+                      NameCase{"PercentSigns", "100%take%s%n.wav", "100%take%s%n.wav.mp3"},
                       NameCase{"Of250Characters", std::string(250, 'a'), std::string(250, 'a') + ".mp3"},
                       NameCase{"Of251Characters", std::string(251, 'b'), std::string(251, 'b') + ".mp3"},
                       NameCase{"Of600Characters", nameOfLength(600, ".wav"),
