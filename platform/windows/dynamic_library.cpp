@@ -9,9 +9,9 @@ LibraryHandle loadLibrary(const char* windowsName) {
 }
 
 LibraryProc findProc(LibraryHandle library, const char* name) {
-    // note: going through FARPROC -> LibraryProc keeps -Wcast-function-type quiet.
-    return reinterpret_cast<LibraryProc>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(static_cast<HMODULE>(library), name)));
+    // note: FARPROC is a __stdcall int(*)(); gcc lets it become void(*)(void),
+    // the generic proc type, without a -Wcast-function-type warning.
+    return reinterpret_cast<LibraryProc>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
 }  // namespace platform
