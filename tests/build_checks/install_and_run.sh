@@ -69,8 +69,10 @@ write_wav "$work/run/take.wav"
 echo "running <prefix>/$program take.wav:"
 status=0
 (cd "$work/run" && env -u LD_LIBRARY_PATH "$prefix/$program" take.wav) >"$work/stdout" 2>"$work/stderr" || status=$?
-tr '\r' '\n' <"$work/stdout" | sed 's/^/  | /'
-sed 's/^/  2| /' "$work/stderr"
+# Of the progress line's rewrites only the last is shown.
+tr '\r' '\n' <"$work/stdout" | awk '/^Done: / { last = $0; next } { print } END { if (last != "") print last }' |
+  sed 's/^/  1| /'
+if [ -s "$work/stderr" ]; then { cat "$work/stderr"; echo; } | sed 's/^/  2| /'; fi
 echo "  exit status $status"
 [ "$status" -eq 0 ] || fail "the installed program ended with status $status"
 grep -q '^vorx_enc.dll version ' "$work/stdout" || fail "no version banner"
