@@ -33,7 +33,8 @@ printf '  %s\n' $installed
 
 [ "$mode" = run ] || exit 0
 
-runpath=$(readelf -d "$prefix/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+# The program carries it as DT_RPATH or DT_RUNPATH; either will do here.
+runpath=$(readelf -d "$prefix/$program" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
 echo "run path of $program: $runpath"
 [ "$runpath" = '$ORIGIN/../lib' ] || fail "run path is '$runpath', want '\$ORIGIN/../lib'"
 
