@@ -113,6 +113,8 @@ ProgramRun EndToEndTest::run(const std::vector<std::string>& arguments, const Ru
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.workingDirectory = workDir_.string();
     launch.outputToTerminal = options.outputToTerminal;
+    launch.fileSizeLimited = options.fileSizeLimited;
+    launch.fileSizeLimit = options.fileSizeLimit;
     // No LD_LIBRARY_PATH: the library is found by the program's run path or
     // by the relative location, nothing else.
     launch.environment = {"PATH=/usr/bin:/bin",

@@ -27,6 +27,11 @@ struct RunOptions {
     bool outputToTerminal = false;
     // Makes requests for gigabytes fail, as on a machine without them.
     bool memoryLimited = false;
+    // No file the program writes may grow past this many bytes; unset for
+    // no limit. Keep it above a few KiB: the fake's log and the captured
+    // standard output are files of the program too.
+    bool fileSizeLimited = false;
+    std::uint64_t fileSizeLimit = 0;
 };
 
 // Each case gets a fresh directory:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -80,6 +81,15 @@ std::string drainTerminal(int controller) {
     if (launch.addressSpaceLimit != 0) {
         const rlimit limit = {launch.addressSpaceLimit, launch.addressSpaceLimit};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (launch.fileSizeLimited) {
+        // An ignored signal stays ignored across exec.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        const rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
+        if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(126);
+        }
     }
     ::execve(launch.executable.c_str(), argv, envp);
     _exit(127);

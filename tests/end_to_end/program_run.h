@@ -16,6 +16,11 @@ struct Launch {
     bool outputToTerminal = false;
     // Caps the address space, so that large requests really fail; 0 for none.
     std::uint64_t addressSpaceLimit = 0;
+    // Caps the size of every file the program writes (RLIMIT_FSIZE), with
+    // SIGXFSZ ignored so that a write past it fails instead of killing the
+    // program; unset for none.
+    bool fileSizeLimited = false;
+    std::uint64_t fileSizeLimit = 0;
 };
 
 struct ProgramRun {
