@@ -1,0 +1,62 @@
+#ifndef VORX_ENC_INFO_FRAME_H
+#define VORX_ENC_INFO_FRAME_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mpeg_frame.h"
+
+// The first frame of every stream: a frame of the stream's own format whose
+// side information is zero, so decoders take it for a header and not for
+// audio, holding an "Info" header (the constant-bitrate name of the Xing
+// header). It is reserved empty when the stream starts and filled in by a
+// tag writer once the file is complete.
+//
+// Its data area, from the "Info" text on: flags, frame count, byte count,
+// 100-entry table of contents and a quality value (120 bytes, big-endian);
+// then the 36-byte encoder extension that carries the encoder delay and
+// padding, in the layout of the publicly documented LAME Info tag; then our
+// own mark, by which the tag writers know a frame that they may fill.
+namespace vorx {
+
+constexpr std::size_t kTocEntries = 100;
+
+// Samples of delay that decoders expect the Info header to give: the
+// engine's own, without the 529 samples that every decoder adds itself.
+// Engine and decoder together delay by 1057.
+constexpr std::uint32_t kEncoderDelay = 528;
+constexpr std::uint32_t kDecoderDelay = 529;
+
+struct GaplessInfo {
+    std::uint32_t encoderDelay = 0;
+    std::uint32_t padding = 0;     // samples after the last real one
+};
+
+struct InfoContents {
+    std::uint32_t audioFrames = 0;    // the Info frame not counted
+    std::uint32_t streamBytes = 0;    // from the Info frame's first byte on
+    std::array<std::uint8_t, kTocEntries> toc = {};
+    std::uint32_t audioBitrate = 0;   // kbit/s of the audio frames
+    std::uint16_t audioCrc = 0;       // over every byte after the Info frame
+    bool hasGapless = false;          // only then is the extension written
+    GaplessInfo gapless;
+};
+
+// The reserved frame: "Info" with no field present, and our mark.
+std::vector<std::uint8_t> reservedInfoFrame(const StreamFormat& format);
+std::size_t reservedInfoFrameBytes(const StreamFormat& format);
+
+// True for a frame of this library, reserved or filled: zero side
+// information, "Info" and the mark. The length is the frame's own.
+bool isOurInfoFrame(const std::uint8_t* frame, std::size_t length);
+// The delay and padding of a filled frame of ours, when it carries them.
+bool readGapless(const std::uint8_t* frame, GaplessInfo* gapless);
+
+// Fills every field of a frame of ours in place.
+void fillInfoFrame(std::uint8_t* frame, const InfoContents& contents);
+
+}  // namespace vorx
+
+#endif

@@ -1,0 +1,15 @@
+#ifndef VORX_ENC_SETTINGS_CHECK_H
+#define VORX_ENC_SETTINGS_CHECK_H
+
+#include "encoder_contract.h"
+#include "mpeg_frame.h"
+
+namespace vorx {
+
+// Reads the fields of the settings record that this library gives a meaning
+// to; on kVorxOk *format holds a stream that the engine encodes correctly.
+ResultCode readSettings(const StreamSettings& settings, StreamFormat* format);
+
+}  // namespace vorx
+
+#endif

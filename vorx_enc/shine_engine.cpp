@@ -1,0 +1,48 @@
+#include "shine_engine.h"
+
+extern "C" {
+#include <shine/layer3.h>
+}
+
+namespace vorx {
+
+ShineEngine::~ShineEngine() { close(); }
+
+bool ShineEngine::open(const StreamFormat& format) {
+    close();
+    shine_config_t config = {};
+    shine_set_config_mpeg_defaults(&config.mpeg);
+    config.wave.channels = channelCount(format.mode) == 1 ? PCM_MONO : PCM_STEREO;
+    config.wave.samplerate = static_cast<int>(format.sampleRate);
+    config.mpeg.mode = static_cast<modes>(format.mode);
+    config.mpeg.bitr = static_cast<int>(format.bitrate);
+    config.mpeg.emph = NONE;
+    config.mpeg.copyright = format.copyright ? 1 : 0;
+    config.mpeg.original = format.original ? 1 : 0;
+    // A valid MPEG-2.5 setting returns 0, so only a negative value refuses.
+    if (shine_check_config(config.wave.samplerate, config.mpeg.bitr) < 0) return false;
+    engine_ = shine_initialise(&config);
+    if (engine_ == nullptr) return false;
+    if (shine_samples_per_pass(engine_) != static_cast<int>(kSamplesPerFrame)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ShineEngine::close() {
+    if (engine_ != nullptr) shine_close(engine_);
+    engine_ = nullptr;
+}
+
+const std::uint8_t* ShineEngine::encodePass(std::int16_t* interleaved, std::size_t* byteCount) {
+    int written = 0;
+    const unsigned char* data = shine_encode_buffer_interleaved(engine_, interleaved, &written);
+    *byteCount = data == nullptr || written < 0 ? 0 : static_cast<std::size_t>(written);
+    return data;
+}
+
+unsigned ShineEngine::versionMajor() { return VORX_SHINE_VERSION_MAJOR; }
+unsigned ShineEngine::versionMinor() { return VORX_SHINE_VERSION_MINOR; }
+
+}  // namespace vorx
