@@ -1,0 +1,252 @@
+// The library's contract as tables: what each entry point refuses, with
+// which code, and what it accepts.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library_runs.h"
+#include "mp3_check.h"
+#include "result_codes.h"
+
+namespace {
+
+using library_runs::programSettings;
+using library_runs::settingsFor;
+
+struct InitCase {
+    const char* name;
+    std::function<void(StreamSettings&)> change;
+    ResultCode expected;
+};
+
+class InitStream : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(InitStream, AnswersWithItsCode) {
+    StreamSettings settings = programSettings();
+    GetParam().change(settings);
+    std::uint32_t samples = 0, bufferSize = 0;
+    StreamHandle handle = 0;
+    const ResultCode result = beInitStream(&settings, &samples, &bufferSize, &handle);
+    EXPECT_EQ(result, GetParam().expected);
+    if (result == kVorxOk) {
+        EXPECT_NE(handle, 0U);
+        EXPECT_EQ(samples, 1152U * (settings.mode == 3 ? 1 : 2));
+        EXPECT_GT(bufferSize, 0U);
+        EXPECT_EQ(beCloseStream(handle), kVorxOk);
+    }
+}
+
+const InitCase kInitCases[] = {
+    {"ProgramRecord", [](StreamSettings&) {}, kVorxOk},
+    {"OtherFieldsAsTheyCome", [](StreamSettings& s) { s.recordVersion = 7; s.field16 = 9; s.unused88[200] = 1; }, kVorxOk},
+    {"Mono", [](StreamSettings& s) { s.mode = 3; }, kVorxOk},
+    {"DualChannel48k", [](StreamSettings& s) { s.mode = 2; s.sampleRate = 48000; }, kVorxOk},
+    {"Stereo32k48", [](StreamSettings& s) { s.mode = 0; s.sampleRate = 32000; s.bitrate = 48; }, kVorxOk},
+    {"RecordFormatNot256", [](StreamSettings& s) { s.recordFormat = 255; }, kVorxBadRecordFormat},
+    {"RecordFormatZero", [](StreamSettings& s) { s.recordFormat = 0; }, kVorxBadRecordFormat},
+    {"RecordSize330", [](StreamSettings& s) { s.recordSize = 330; }, kVorxBadRecordSize},
+    {"RecordSize332", [](StreamSettings& s) { s.recordSize = 332; }, kVorxBadRecordSize},
+    {"Rate22050", [](StreamSettings& s) { s.sampleRate = 22050; }, kVorxUnsupportedSampleRate},
+    {"Rate0", [](StreamSettings& s) { s.sampleRate = 0; }, kVorxUnsupportedSampleRate},
+    {"Mode4", [](StreamSettings& s) { s.mode = 4; }, kVorxUnsupportedMode},
+    {"Bitrate0", [](StreamSettings& s) { s.bitrate = 0; }, kVorxUnsupportedBitrate},
+    {"Bitrate129", [](StreamSettings& s) { s.bitrate = 129; }, kVorxUnsupportedBitrate},
+    {"Bitrate8OfMpeg2", [](StreamSettings& s) { s.bitrate = 8; }, kVorxUnsupportedBitrate},
+    {"MpegVersion2", [](StreamSettings& s) { s.mpegVersion = 2; }, kVorxUnsupportedMpegVersion},
+    {"MpegVersion0", [](StreamSettings& s) { s.mpegVersion = 0; }, kVorxUnsupportedMpegVersion},
+    {"Mono44k320", [](StreamSettings& s) { s.mode = 3; s.bitrate = 320; }, kVorxUnsupportedCombination},
+    {"Mono32k256", [](StreamSettings& s) { s.mode = 3; s.sampleRate = 32000; s.bitrate = 256; }, kVorxUnsupportedCombination},
+    {"Mono32k320", [](StreamSettings& s) { s.mode = 3; s.sampleRate = 32000; s.bitrate = 320; }, kVorxUnsupportedCombination},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, InitStream, ::testing::ValuesIn(kInitCases),
+                         [](const ::testing::TestParamInfo<InitCase>& param) { return std::string(param.param.name); });
+
+TEST(InitStreamPointers, NullAnyOfTheFourIsRefused) {
+    StreamSettings settings = programSettings();
+    std::uint32_t samples = 0, bufferSize = 0;
+    StreamHandle handle = 0;
+    EXPECT_EQ(beInitStream(nullptr, &samples, &bufferSize, &handle), kVorxNullArgument);
+    EXPECT_EQ(beInitStream(&settings, nullptr, &bufferSize, &handle), kVorxNullArgument);
+    EXPECT_EQ(beInitStream(&settings, &samples, nullptr, &handle), kVorxNullArgument);
+    EXPECT_EQ(beInitStream(&settings, &samples, &bufferSize, nullptr), kVorxNullArgument);
+}
+
+// An open stream of the program's settings, with room for any call.
+class OpenStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StreamSettings settings = programSettings();
+        ASSERT_EQ(beInitStream(&settings, &samplesPerChunk, &bufferSize, &handle), kVorxOk);
+        output.resize(bufferSize);
+        samples.assign(samplesPerChunk + 1, 1000);
+    }
+    void TearDown() override { beCloseStream(handle); }
+
+    ResultCode encode(std::uint32_t count) {
+        return beEncodeChunk(handle, count, samples.data(), output.data(), &produced);
+    }
+    ResultCode flush() { return beDeinitStream(handle, output.data(), &produced); }
+
+    std::uint32_t samplesPerChunk = 0;
+    std::uint32_t bufferSize = 0;
+    StreamHandle handle = 0;
+    std::uint32_t produced = 0;
+    std::vector<std::uint8_t> output;
+    std::vector<std::int16_t> samples;
+};
+
+TEST_F(OpenStream, SampleCountsFromOneToChunkAreTakenOthersRefused) {
+    struct Case {
+        std::uint32_t count;
+        ResultCode expected;
+    };
+    const std::uint32_t chunk = samplesPerChunk;
+    for (const Case& c : {Case{0, kVorxBadSampleCount}, Case{chunk + 1, kVorxBadSampleCount},
+                          Case{0xFFFFFFFF, kVorxBadSampleCount}, Case{1, kVorxOk}, Case{3, kVorxOk},
+                          Case{chunk - 1, kVorxOk}, Case{chunk, kVorxOk}}) {
+        EXPECT_EQ(encode(c.count), c.expected) << "count " << c.count;
+        EXPECT_LE(produced, bufferSize);
+    }
+}
+
+TEST_F(OpenStream, NullPointersAreRefused) {
+    EXPECT_EQ(beEncodeChunk(handle, 4, nullptr, output.data(), &produced), kVorxNullArgument);
+    EXPECT_EQ(beEncodeChunk(handle, 4, samples.data(), nullptr, &produced), kVorxNullArgument);
+    EXPECT_EQ(beEncodeChunk(handle, 4, samples.data(), output.data(), nullptr), kVorxNullArgument);
+    EXPECT_EQ(beDeinitStream(handle, nullptr, &produced), kVorxNullArgument);
+    EXPECT_EQ(beDeinitStream(handle, output.data(), nullptr), kVorxNullArgument);
+    EXPECT_EQ(beWriteInfoTag(handle, nullptr), kVorxNullArgument);
+    EXPECT_EQ(beWriteVBRHeader(nullptr), kVorxNullArgument);
+    // None of them spoilt the stream.
+    EXPECT_EQ(encode(4), kVorxOk);
+}
+
+TEST_F(OpenStream, TheFirstBytesAreTheReservedInfoFrame) {
+    ASSERT_EQ(encode(1), kVorxOk);
+    ASSERT_EQ(produced, 417U);  // 128 kbit/s at 44100 Hz, unpadded
+    EXPECT_EQ(output[0], 0xFF);
+    EXPECT_EQ(output[1], 0xFB);
+    for (std::size_t i = 4; i < 36; ++i) EXPECT_EQ(output[i], 0) << "side information byte " << i;
+    EXPECT_EQ(std::memcmp(&output[36], "Info", 4), 0);
+    // Reserved: no field claims anything yet.
+    for (std::size_t i = 40; i < 44; ++i) EXPECT_EQ(output[i], 0);
+}
+
+TEST_F(OpenStream, AfterTheFlushOnlyCloseAndTagWritersAreTaken) {
+    ASSERT_EQ(encode(samplesPerChunk), kVorxOk);
+    ASSERT_EQ(flush(), kVorxOk);
+    EXPECT_EQ(flush(), kVorxStreamFlushed);
+    EXPECT_EQ(encode(4), kVorxStreamFlushed);
+    ASSERT_EQ(beCloseStream(handle), kVorxOk);
+    EXPECT_EQ(beCloseStream(handle), kVorxStreamClosed);
+    EXPECT_EQ(encode(4), kVorxStreamClosed);
+    EXPECT_EQ(flush(), kVorxStreamClosed);
+}
+
+TEST_F(OpenStream, TagWriterBeforeTheFlushIsRefused) {
+    EXPECT_EQ(beWriteInfoTag(handle, "anything.mp3"), kVorxStreamNotFlushed);
+}
+
+TEST_F(OpenStream, ClosedUnflushedStreamIsReleasedAtOnce) {
+    ASSERT_EQ(encode(samplesPerChunk), kVorxOk);
+    ASSERT_EQ(beCloseStream(handle), kVorxOk);
+    EXPECT_EQ(encode(4), kVorxUnknownHandle);
+    EXPECT_EQ(beWriteInfoTag(handle, "anything.mp3"), kVorxUnknownHandle);
+}
+
+TEST(UnknownHandles, EveryCallRefusesThem) {
+    StreamSettings settings = programSettings();
+    std::uint32_t chunk = 0, bufferSize = 0;
+    StreamHandle open = 0;
+    ASSERT_EQ(beInitStream(&settings, &chunk, &bufferSize, &open), kVorxOk);
+    std::vector<std::int16_t> samples(chunk, 0);
+    std::vector<std::uint8_t> output(bufferSize);
+    std::uint32_t produced = 0;
+    for (const StreamHandle handle : {StreamHandle{0}, open + 1000, StreamHandle{0xFFFFFFFF}}) {
+        EXPECT_EQ(beEncodeChunk(handle, 4, samples.data(), output.data(), &produced), kVorxUnknownHandle);
+        EXPECT_EQ(beDeinitStream(handle, output.data(), &produced), kVorxUnknownHandle);
+        EXPECT_EQ(beCloseStream(handle), kVorxUnknownHandle);
+        EXPECT_EQ(beWriteInfoTag(handle, "anything.mp3"), kVorxUnknownHandle);
+    }
+    EXPECT_EQ(beCloseStream(open), kVorxOk);
+}
+
+TEST(SeveralStreams, AreOpenAtOnceUnderTheirOwnHandles) {
+    StreamSettings stereo = programSettings();
+    StreamSettings mono = settingsFor(48000, 64, 3);
+    std::uint32_t chunk[2] = {}, bufferSize[2] = {};
+    StreamHandle handle[2] = {};
+    ASSERT_EQ(beInitStream(&stereo, &chunk[0], &bufferSize[0], &handle[0]), kVorxOk);
+    ASSERT_EQ(beInitStream(&mono, &chunk[1], &bufferSize[1], &handle[1]), kVorxOk);
+    EXPECT_NE(handle[0], handle[1]);
+    EXPECT_EQ(chunk[0], 2304U);
+    EXPECT_EQ(chunk[1], 1152U);
+    // Closing one leaves the other working.
+    ASSERT_EQ(beCloseStream(handle[0]), kVorxOk);
+    std::vector<std::int16_t> samples(chunk[1], 0);
+    std::vector<std::uint8_t> output(bufferSize[1]);
+    std::uint32_t produced = 0;
+    EXPECT_EQ(beEncodeChunk(handle[1], chunk[1], samples.data(), output.data(), &produced), kVorxOk);
+    EXPECT_EQ(beCloseStream(handle[1]), kVorxOk);
+}
+
+class TagWriters : public ::testing::Test {
+protected:
+    library_runs::TempDir dir;
+    std::vector<std::int16_t> tone = library_runs::chirp(0.5, 44100, 2, 0.5);
+};
+
+TEST_F(TagWriters, LeaveAFileThatIsNotOursUnchanged) {
+    const std::string path = dir.path("other.mp3");
+    const std::vector<std::uint8_t> other(5000, 0x5A);
+    ASSERT_TRUE(mp3_check::writeFile(path, other));
+    EXPECT_EQ(beWriteVBRHeader(path.c_str()), kVorxNotOurStream);
+    library_runs::Encoding run = library_runs::encode(programSettings(), tone);
+    ASSERT_EQ(run.failure, kVorxOk);
+    EXPECT_EQ(beWriteInfoTag(run.handle, path.c_str()), kVorxNotOurStream);
+    EXPECT_EQ(mp3_check::readFile(path), other);
+    // The record stays for the right file.
+    const std::string own = dir.path("own.mp3");
+    ASSERT_TRUE(mp3_check::writeFile(own, run.bytes));
+    EXPECT_EQ(beWriteInfoTag(run.handle, own.c_str()), kVorxOk);
+    EXPECT_EQ(beWriteInfoTag(run.handle, own.c_str()), kVorxUnknownHandle);
+}
+
+TEST_F(TagWriters, MissingFileIsUnreadable) {
+    EXPECT_EQ(beWriteVBRHeader(dir.path("none.mp3").c_str()), kVorxFileUnreadable);
+}
+
+TEST_F(TagWriters, InfoTagRefusesAnotherStreamsFile) {
+    library_runs::Encoding first = library_runs::encode(programSettings(), tone);
+    library_runs::Encoding second = library_runs::encode(programSettings(), library_runs::chirp(1.0, 44100, 2, 0.5));
+    const std::string path = dir.path("second.mp3");
+    ASSERT_TRUE(mp3_check::writeFile(path, second.bytes));
+    EXPECT_EQ(beWriteInfoTag(first.handle, path.c_str()), kVorxFileMismatch);
+    EXPECT_EQ(mp3_check::readFile(path), second.bytes);
+    EXPECT_EQ(beWriteInfoTag(second.handle, path.c_str()), kVorxOk);
+}
+
+TEST(Version, RecordIsFilled) {
+    LibraryVersionInfo info = {};
+    std::memset(&info, 0xAA, sizeof info);
+    beVersion(&info);
+    EXPECT_EQ(info.libraryMajor, VORX_TEST_PROJECT_MAJOR);
+    EXPECT_EQ(info.libraryMinor, VORX_TEST_PROJECT_MINOR);
+    EXPECT_EQ(info.engineMajor, VORX_TEST_SHINE_MAJOR);
+    EXPECT_EQ(info.engineMinor, VORX_TEST_SHINE_MINOR);
+    EXPECT_GE(info.day, 1);
+    EXPECT_LE(info.day, 31);
+    EXPECT_GE(info.month, 1);
+    EXPECT_LE(info.month, 12);
+    EXPECT_GE(info.year, 2025);
+    const void* end = std::memchr(info.homepage, 0, sizeof info.homepage);
+    ASSERT_NE(end, nullptr);
+    EXPECT_GT(std::strlen(info.homepage), 0U);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The main job, end to end: vorx_demo turns generated WAV files into MP3
+// files through the built library, and libmpg123 judges them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library_runs.h"
+#include "mp3_check.h"
+#include "signal_fit.h"
+#include "tone_wav.h"
+
+namespace {
+
+constexpr std::size_t kCodecDelay = 1057;  // engine and decoder together
+
+class MainJob : public ::testing::Test {
+protected:
+    // Writes the tone as take.wav, runs the program on it and returns the
+    // MP3's path, or "" when the program failed.
+    std::string convert(const tone_wav::Tone& tone) {
+        input = tone_wav::toneSamples(tone);
+        const std::string wav = dir.path("take.wav");
+        if (!tone_wav::writeWav(wav, input, tone.channels, tone.sampleRate)) return "";
+        const std::string command = "cd '" + dir.root() + "' && '" VORX_TEST_DEMO_PATH "' take.wav > out.txt 2> err.txt";
+        if (std::system(command.c_str()) != 0) return "";
+        return wav + ".mp3";
+    }
+
+    std::size_t inputSamples() const { return input.size() / 2; }
+
+    library_runs::TempDir dir;
+    std::vector<std::int16_t> input;
+};
+
+TEST_F(MainJob, MakesAWholeConstantBitrateStreamOfTheFixedFormat) {
+    tone_wav::Tone tone;
+    tone.seconds = 4.321;
+    const std::string mp3 = convert(tone);
+    ASSERT_FALSE(mp3.empty());
+
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
+    ASSERT_TRUE(decoded.opened);
+    EXPECT_EQ(decoded.version, 0);  // MPEG-1
+    EXPECT_EQ(decoded.layer, 3);
+    EXPECT_EQ(decoded.sampleRate, 44100);
+    EXPECT_EQ(decoded.channels, 2);
+    EXPECT_EQ(decoded.mode, 1);     // joint stereo
+    EXPECT_EQ(decoded.bitrate, 128);
+    EXPECT_EQ(decoded.vbr, 0);      // constant
+    EXPECT_EQ(decoded.errors, 0);
+
+    // Every frame in the file decodes, the last one too, and the Info
+    // header counts exactly what the file holds.
+    const mp3_check::FileFrames frames = mp3_check::countFrames(mp3);
+    const mp3_check::InfoHeader info = mp3_check::readInfoHeader(mp3);
+    ASSERT_TRUE(info.present);
+    EXPECT_EQ(frames.bytes, frames.fileBytes);
+    EXPECT_EQ(decoded.frames, frames.frames - 1);
+    EXPECT_EQ(info.frames, static_cast<std::uint32_t>(frames.frames - 1));
+    EXPECT_EQ(info.bytes, frames.fileBytes);
+
+    // The decoder takes the exact length from the Info header, before
+    // decoding, and then gives exactly that many samples.
+    EXPECT_EQ(decoded.length, static_cast<long long>(inputSamples()));
+    EXPECT_EQ(decoded.samples.size() / 2, inputSamples());
+    EXPECT_EQ(info.encoderDelay + inputSamples() + info.padding, info.frames * 1152U);
+}
+
+TEST_F(MainJob, EachToneComesBackOnItsOwnSide) {
+    tone_wav::Tone tone;  // 440 Hz left, 660 Hz right
+    tone.seconds = 2;
+    const std::string mp3 = convert(tone);
+    ASSERT_FALSE(mp3.empty());
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
+    ASSERT_EQ(decoded.channels, 2);
+    const double left440 = signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100);
+    const double left660 = signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100);
+    const double right440 = signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100);
+    const double right660 = signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100);
+    EXPECT_GT(10 * std::log10(left440 / left660), 40.0);
+    EXPECT_GT(10 * std::log10(right660 / right440), 40.0);
+}
+
+struct LevelCase {
+    const char* name;
+    double amplitude;
+};
+
+class ToneLevel : public MainJob, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(ToneLevel, ComesBackAtItsOwnLevelAndClean) {
+    tone_wav::Tone tone;
+    tone.leftHertz = tone.rightHertz = 1000;
+    tone.amplitude = GetParam().amplitude;
+    tone.seconds = 3;
+    const std::string mp3 = convert(tone);
+    ASSERT_FALSE(mp3.empty());
+
+    // Every frame's samples, so the codec's own delay shows.
+    const mp3_check::Decoded whole = mp3_check::decodeFile(mp3, false);
+    ASSERT_EQ(whole.channels, 2);
+    for (unsigned channel = 0; channel < 2; ++channel) {
+        const signal_fit::Fit fit = signal_fit::fitChannel(input, 2, whole.samples, 2, channel, kCodecDelay, 2000);
+        RecordProperty(std::string("level_db_") + std::to_string(channel), std::to_string(fit.levelDb));
+        RecordProperty(std::string("snr_db_") + std::to_string(channel), std::to_string(fit.snrDb));
+        std::printf("%s channel %u: gain %.4f (%.3f dB), level %.3f dB, SNR %.2f dB\n", GetParam().name, channel,
+                    fit.gain, 20 * std::log10(fit.gain), fit.levelDb, fit.snrDb);
+        EXPECT_NEAR(20 * std::log10(fit.gain), 0.0, 0.2);
+        EXPECT_NEAR(fit.levelDb, 0.0, 0.2);
+        EXPECT_GE(fit.snrDb, 60.0);
+    }
+
+    // Trimmed by the Info header, the same samples start at once.
+    const mp3_check::Decoded trimmed = mp3_check::decodeFile(mp3, true);
+    ASSERT_EQ(trimmed.samples.size(), input.size());
+    for (std::size_t i = 0; i < trimmed.samples.size(); ++i) {
+        ASSERT_EQ(trimmed.samples[i], whole.samples[i + 2 * kCodecDelay]) << "value " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneKilohertz, ToneLevel,
+                         ::testing::Values(LevelCase{"HalfScale", 0.5}, LevelCase{"FullScale", 1.0}),
+                         [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
+
+TEST_F(MainJob, ShortInputsStillMakeWholeStreams) {
+    for (const double seconds : {1.0 / 44100, 0.01, 1152.0 / 44100, 2304.0 / 44100}) {
+        tone_wav::Tone tone;
+        tone.seconds = seconds;
+        const std::string mp3 = convert(tone);
+        ASSERT_FALSE(mp3.empty());
+        const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
+        const mp3_check::FileFrames frames = mp3_check::countFrames(mp3);
+        EXPECT_EQ(decoded.errors, 0) << seconds;
+        EXPECT_EQ(frames.bytes, frames.fileBytes) << seconds;
+        EXPECT_EQ(decoded.frames, frames.frames - 1) << seconds;
+        EXPECT_EQ(decoded.length, static_cast<long long>(inputSamples())) << seconds;
+    }
+}
+
+TEST_F(MainJob, AnInputWithoutSamplesMakesAnEmptyFile) {
+    tone_wav::Tone tone;
+    tone.seconds = 0;
+    const std::string mp3 = convert(tone);
+    ASSERT_FALSE(mp3.empty());
+    EXPECT_TRUE(mp3_check::readFile(mp3).empty());
+}
+
+}  // namespace
