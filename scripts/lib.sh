@@ -12,6 +12,13 @@ vorx_required_packages=(
   libshine-dev:/usr/include/shine/layer3.h
 )
 
+# What the tests need besides. The build configures them too, so the demo
+# installs them as well.
+vorx_test_packages=(
+  libgtest-dev:/usr/include/gtest/gtest.h
+  libmpg123-dev
+)
+
 vorx_missing_packages() {
   local entry package probe
   for entry in "$@"; do

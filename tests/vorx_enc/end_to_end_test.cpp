@@ -150,3 +150,51 @@ TEST_F(MainJob, AnInputWithoutSamplesMakesAnEmptyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// scripts/demo on the tree these tests belong to: its build step finds
+// everything built already.
+class DemoScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(VORX_TEST_PRESET).empty()) GTEST_SKIP() << "not a preset's build tree";
+    }
+    int runDemo(const std::string& arguments) {
+        const std::string command = "VORX_PRESET=" VORX_TEST_PRESET " '" VORX_TEST_SOURCE_DIR "/scripts/demo' " +
+                                    arguments + " > '" + dir.path("demo.txt") + "' 2>&1";
+        return std::system(command.c_str());
+    }
+    library_runs::TempDir dir;
+};
+
+TEST_F(DemoScript, ConvertsAGivenFile) {
+    tone_wav::Tone tone;
+    tone.seconds = 1.5;
+    const std::vector<std::int16_t> samples = tone_wav::toneSamples(tone);
+    const std::string wav = dir.path("given.wav");
+    ASSERT_TRUE(tone_wav::writeWav(wav, samples, 2, 44100));
+    ASSERT_EQ(runDemo("'" + wav + "'"), 0);
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(wav + ".mp3", true);
+    EXPECT_EQ(decoded.errors, 0);
+    EXPECT_EQ(decoded.length, static_cast<long long>(samples.size() / 2));
+    const std::vector<std::uint8_t> said = mp3_check::readFile(dir.path("demo.txt"));
+    const std::string text(said.begin(), said.end());
+    EXPECT_NE(text.find("MP3 written to " + wav + ".mp3"), std::string::npos) << text;
+}
+
+TEST_F(DemoScript, ConvertsItsOwnSampleWithoutAnArgument) {
+    ASSERT_EQ(runDemo(""), 0);
+    const std::string mp3 = VORX_TEST_SOURCE_DIR "/build/" VORX_TEST_PRESET "/demo/sample.wav.mp3";
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
+    ASSERT_TRUE(decoded.opened);
+    EXPECT_EQ(decoded.errors, 0);
+    EXPECT_EQ(decoded.channels, 2);
+    EXPECT_GT(decoded.length, 44100 * 2);
+    EXPECT_GT(signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100),
+              100 * signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100));
+    EXPECT_GT(signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100),
+              100 * signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100));
+}
+
+}  // namespace
