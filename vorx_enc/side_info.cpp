@@ -11,7 +11,8 @@ constexpr std::size_t kGlobalGainOffset = 12 + 9;  // after part2_3_length and b
 unsigned readBits(const std::uint8_t* bytes, std::size_t bit, unsigned count) {
     unsigned value = 0;
     for (unsigned i = 0; i < count; ++i, ++bit) {
-        value = (value << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1U);
+        const unsigned byte = bytes[bit / 8];
+        value = (value << 1) | ((byte >> (7U - bit % 8)) & 1U);
     }
     return value;
 }
