@@ -156,6 +156,11 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     if (state_ == State::kClosed) return kVorxStreamClosed;
     *keepRecord = state_ == State::kFlushed;
     engine_.close();
+    // Only the counts stay for the tag writer.
+    std::vector<std::int16_t>().swap(pass_);
+    std::vector<std::int16_t>().swap(engineInput_);
+    std::vector<std::uint8_t>().swap(ready_);
+    assembler_.reset(format_);
     state_ = State::kClosed;
     return kVorxOk;
 }

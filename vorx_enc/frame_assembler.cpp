@@ -20,8 +20,7 @@ void FrameAssembler::reset(const StreamFormat& format) {
     expected_.mode = format.mode;
     expected_.copyright = format.copyright;
     expected_.original = format.original;
-    pending_.clear();
-    pending_.reserve(2 * largestFrameBytes(format) + 8);
+    std::vector<std::uint8_t>().swap(pending_);
 }
 
 void FrameAssembler::append(const std::uint8_t* bytes, std::size_t count) {

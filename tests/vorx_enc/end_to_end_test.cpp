@@ -70,6 +70,36 @@ TEST_F(MainJob, MakesAWholeConstantBitrateStreamOfTheFixedFormat) {
     EXPECT_EQ(info.encoderDelay + inputSamples() + info.padding, info.frames * 1152U);
 }
 
+// CRC-16 as the Info tag's extension documents it (polynomial 0x8005,
+// reflected, from 0), written here again to check the library's fields.
+std::uint16_t documentedCrc16(const std::uint8_t* bytes, std::size_t count) {
+    unsigned crc = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xA001U : crc >> 1;
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+TEST_F(MainJob, TheInfoTagsChecksumsHoldSoStrictReadersKeepIt) {
+    const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    ASSERT_EQ(documentedCrc16(check, sizeof check), 0xBB3D);
+    tone_wav::Tone tone;
+    tone.seconds = 1;
+    const std::string mp3 = convert(tone);
+    ASSERT_FALSE(mp3.empty());
+    const std::vector<std::uint8_t> bytes = mp3_check::readFile(mp3);
+    ASSERT_GT(bytes.size(), 417U);
+    // Stereo MPEG-1: the tag's own checksum at 190 covers the bytes before
+    // it; the music checksum at 188 covers every frame after the Info frame.
+    EXPECT_EQ((bytes[190] << 8) | bytes[191], documentedCrc16(bytes.data(), 190));
+    EXPECT_EQ((bytes[188] << 8) | bytes[189], documentedCrc16(bytes.data() + 417, bytes.size() - 417));
+    // The music length is the whole stream's.
+    const std::uint32_t musicLength = (std::uint32_t{bytes[184]} << 24) | (std::uint32_t{bytes[185]} << 16) |
+                                      (std::uint32_t{bytes[186]} << 8) | bytes[187];
+    EXPECT_EQ(musicLength, bytes.size());
+}
+
 TEST_F(MainJob, EachToneComesBackOnItsOwnSide) {
     tone_wav::Tone tone;  // 440 Hz left, 660 Hz right
     tone.seconds = 2;
