@@ -13,7 +13,7 @@ namespace {
 
 enum class InputObstacle {
     danglingLink,
-    missingDirectory,
+    absent,  // nothing of that name, nor its directory
     noReadPermission,
 };
 
@@ -33,7 +33,7 @@ TEST_P(UnopenableInputTest, ReportsTheArgumentAndCreatesNothing) {
         case InputObstacle::danglingLink:
             fs::create_symlink("nowhere.wav", workDir_ / param.argument);
             break;
-        case InputObstacle::missingDirectory:
+        case InputObstacle::absent:
             break;
         case InputObstacle::noReadPermission:
             if (::geteuid() == 0) {
@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, UnopenableInputTest,
     ::testing::Values(
         UnopenableCase{"DanglingLink", "take.wav", InputObstacle::danglingLink, {"take.wav"}},
-        UnopenableCase{"InAMissingDirectory", "nowhere/take.wav", InputObstacle::missingDirectory, {}},
+        UnopenableCase{"InAMissingDirectory", "nowhere/take.wav", InputObstacle::absent, {}},
+        // Its output would be ".mp3", a hidden file: it must not appear.
+        UnopenableCase{"EmptyName", "", InputObstacle::absent, {}},
         UnopenableCase{"NoReadPermission", "take.wav", InputObstacle::noReadPermission, {"take.wav"}}),
     CaseLabel());
 

@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileSizeCase{"LimitInTheFirstChunk", kMegabyteChunks, kMiB / 2, {"beEncodeChunk"}, 0, false},
         FileSizeCase{"LimitInTheMiddle", kMegabyteChunks, 2 * kMiB + kMiB / 2,
                      {"beEncodeChunk", "beEncodeChunk", "beEncodeChunk"}, 2, false},
+        // Every byte of the first two chunks is on disk; the third has no room.
+        FileSizeCase{"LimitAtAChunkBoundary", kMegabyteChunks, 2 * kMiB,
+                     {"beEncodeChunk", "beEncodeChunk", "beEncodeChunk"}, 2, false},
         FileSizeCase{"LimitInTheFlush", kMegabyteChunks + "flushBytes=1048576", 4 * kMiB + kMiB / 2,
                      then(kFourChunks, {"beDeinitStream"}), 4, false},
         // Only closing the file writes these; the run must see that fail.
