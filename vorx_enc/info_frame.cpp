@@ -67,7 +67,8 @@ void putBigEndian16(std::uint8_t* at, std::uint16_t value) {
 std::uint8_t miscByte(const FrameHeader& header) {
     static constexpr std::uint8_t kStereoMode[] = {1, 3, 2, 0};
     const unsigned frequency = header.sampleRate == 44100 ? 1U : header.sampleRate == 48000 ? 2U : 0U;
-    return static_cast<std::uint8_t>((frequency << 6) | (kStereoMode[static_cast<unsigned>(header.mode)] << 2));
+    const unsigned stereoMode = kStereoMode[static_cast<unsigned>(header.mode)];
+    return static_cast<std::uint8_t>((frequency << 6) | (stereoMode << 2));
 }
 
 // The extension's first 9 bytes: "VORX" and the library's version.
