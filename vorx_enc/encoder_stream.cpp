@@ -154,7 +154,9 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
 ResultCode EncoderStream::close(bool* keepRecord) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (state_ == State::kClosed) return kVorxStreamClosed;
-    *keepRecord = state_ == State::kFlushed;
+    // A stream that handed out nothing has no file that a tag writer could
+    // complete, so a record of it would never be taken and never released.
+    *keepRecord = state_ == State::kFlushed && bytesHandedOut_ > 0;
     engine_.close();
     // Only the counts stay for the tag writer.
     std::vector<std::int16_t>().swap(pass_);

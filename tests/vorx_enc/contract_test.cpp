@@ -159,6 +159,14 @@ TEST_F(OpenStream, ClosedUnflushedStreamIsReleasedAtOnce) {
     EXPECT_EQ(beWriteInfoTag(handle, "anything.mp3"), kVorxUnknownHandle);
 }
 
+// Nothing was handed out, so no file can be completed with its record.
+TEST_F(OpenStream, FlushedStreamWithoutBytesIsReleasedAtItsClose) {
+    ASSERT_EQ(flush(), kVorxOk);
+    ASSERT_EQ(produced, 0U);
+    ASSERT_EQ(beCloseStream(handle), kVorxOk);
+    EXPECT_EQ(beWriteInfoTag(handle, "anything.mp3"), kVorxUnknownHandle);
+}
+
 TEST(UnknownHandles, EveryCallRefusesThem) {
     StreamSettings settings = programSettings();
     std::uint32_t chunk = 0, bufferSize = 0;
