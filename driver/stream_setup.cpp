@@ -52,6 +52,13 @@ bool openFiles(EncodingRun& run) {
     // Set before any other use of the stream, as setvbuf requires. A refusal
     // only leaves the default buffer, so its result is not tested.
     std::setvbuf(run.input, inputStreamBuffer, _IOFBF, kStreamBufferBytes);
+    // Opening for writing empties the file. An output name that leads back
+    // to the input (a link named like the output) would destroy the input
+    // and leave a "complete" run with nothing in either file.
+    if (platform::namesOpenFile(run.input, run.outputName.c_str())) {
+        std::fprintf(stderr, "Error creating file %s", run.outputName.c_str());
+        return false;
+    }
     run.output = std::fopen(run.outputName.c_str(), "wb+");
     if (run.output == nullptr) {
         std::fprintf(stderr, "Error creating file %s", run.outputName.c_str());

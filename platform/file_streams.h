@@ -15,6 +15,10 @@ std::int64_t tellFile(std::FILE* file);
 // must be flushed to be seen at once.
 bool isConsole(std::FILE* file);
 
+// True when the name leads to the very file that the stream has open (the
+// same file under a link, for one); false when it names no file or another.
+bool namesOpenFile(std::FILE* file, const char* name);
+
 }  // namespace platform
 
 #endif

@@ -1,6 +1,7 @@
 #include "file_streams.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,6 +19,13 @@ std::int64_t tellFile(std::FILE* file) {
 
 bool isConsole(std::FILE* file) {
     return isatty(fileno(file)) != 0;
+}
+
+bool namesOpenFile(std::FILE* file, const char* name) {
+    struct stat openStatus = {};
+    struct stat namedStatus = {};
+    if (fstat(fileno(file), &openStatus) != 0 || stat(name, &namedStatus) != 0) return false;
+    return openStatus.st_dev == namedStatus.st_dev && openStatus.st_ino == namedStatus.st_ino;
 }
 
 }  // namespace platform

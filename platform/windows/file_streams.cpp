@@ -2,6 +2,7 @@
 
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 
 namespace platform {
 
@@ -15,6 +16,23 @@ std::int64_t tellFile(std::FILE* file) {
 
 bool isConsole(std::FILE* file) {
     return _isatty(_fileno(file)) != 0;
+}
+
+// A file is the same when its volume and its index on that volume are.
+bool namesOpenFile(std::FILE* file, const char* name) {
+    const HANDLE open = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION openInfo = {};
+    BY_HANDLE_FILE_INFORMATION namedInfo = {};
+    const bool same = GetFileInformationByHandle(open, &openInfo) != 0 &&
+                      GetFileInformationByHandle(named, &namedInfo) != 0 &&
+                      openInfo.dwVolumeSerialNumber == namedInfo.dwVolumeSerialNumber &&
+                      openInfo.nFileIndexHigh == namedInfo.nFileIndexHigh &&
+                      openInfo.nFileIndexLow == namedInfo.nFileIndexLow;
+    CloseHandle(named);
+    return same;
 }
 
 }  // namespace platform

@@ -57,11 +57,11 @@ FileFingerprint fingerprintOf(const fs::path& path) {
     return print;
 }
 
-void FaultTest::remember(const std::string& name) { inputs_[name] = fingerprintOf(workDir_ / name); }
+void FaultTest::rememberInput(const std::string& name) { inputs_[name] = fingerprintOf(workDir_ / name); }
 
 void FaultTest::writeInput(const std::string& name, const std::string& bytes) {
     writeWorkFile(name, bytes);
-    remember(name);
+    rememberInput(name);
 }
 
 void FaultTest::writeSparseInput(const std::string& name, std::uint64_t size) {
@@ -70,7 +70,7 @@ void FaultTest::writeSparseInput(const std::string& name, std::uint64_t size) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
     ::close(fd);
-    remember(name);
+    rememberInput(name);
 }
 
 void FaultTest::writeDeepInput(const std::string& relativeName, const std::string& bytes) {

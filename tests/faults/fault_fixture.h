@@ -38,9 +38,11 @@ protected:
     // own directory: built one directory at a time below the working one.
     void writeDeepInput(const std::string& relativeName, const std::string& bytes);
     void expectInputsUnchanged() const;
+    // Takes the input's fingerprint again, after the case itself has
+    // touched it (a new hard link changes its status).
+    void rememberInput(const std::string& name);
 
 private:
-    void remember(const std::string& name);
     std::map<std::string, FileFingerprint> inputs_;
 };
 

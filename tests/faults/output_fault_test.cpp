@@ -111,6 +111,8 @@ TEST_F(FaultTest, FullMediumWithNothingToWriteCompletes) {
 
 enum class OutputObstacle {
     linkIntoMissingDirectory,  // the name is a link to missing/take.wav.mp3
+    linkToTheInput,            // emptying it would empty the input
+    hardLinkToTheInput,
     nameTooLongForTheFileSystem,
     pathTooLongForTheSystem,
 };
@@ -136,8 +138,14 @@ TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
     } else {
         writeInput(param.argument, input);
     }
+    const fs::path outputPath = workDir_ / (param.argument + ".mp3");
     if (param.obstacle == OutputObstacle::linkIntoMissingDirectory) {
-        fs::create_symlink("missing/take.wav.mp3", workDir_ / (param.argument + ".mp3"));
+        fs::create_symlink("missing/take.wav.mp3", outputPath);
+    } else if (param.obstacle == OutputObstacle::linkToTheInput) {
+        fs::create_symlink(param.argument, outputPath);
+    } else if (param.obstacle == OutputObstacle::hardLinkToTheInput) {
+        fs::create_hard_link(workDir_ / param.argument, outputPath);
+        rememberInput(param.argument);
     }
 
     const ProgramRun result = run({param.argument});
@@ -164,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UncreatableCase{"OutputInAMissingDirectory", "take.wav",
                                       OutputObstacle::linkIntoMissingDirectory,
                                       {"take.wav", "take.wav.mp3"}},
+                      UncreatableCase{"OutputLinksToTheInput", "take.wav", OutputObstacle::linkToTheInput,
+                                      {"take.wav", "take.wav.mp3"}},
+                      UncreatableCase{"OutputIsAHardLinkOfTheInput", "take.wav",
+                                      OutputObstacle::hardLinkToTheInput, {"take.wav", "take.wav.mp3"}},
                       UncreatableCase{"NameTooLongForTheFileSystem", nameOfLength(252),
                                       OutputObstacle::nameTooLongForTheFileSystem,
                                       {nameOfLength(252)}},
