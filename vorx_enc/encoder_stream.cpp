@@ -17,11 +17,14 @@ constexpr std::uint64_t kCodecDelay = kEncoderDelay + kDecoderDelay;
 // and completes at most three. The first call adds the Info frame.
 constexpr std::size_t kMostFramesPerCall = 3;
 
+// value * 4/9, rounded to nearest, in 16.16 fixed point: a multiply and a
+// shift, which the compiler vectorises, where a division per sample cost
+// more than all the rest of the library's own work.
+constexpr std::int32_t kEngineInputScale =
+    (kEngineInputNumerator * 65536 + kEngineInputDenominator / 2) / kEngineInputDenominator;
+
 std::int16_t toEngineLevel(std::int16_t value) {
-    // Rounded to nearest, halves away from zero, in integers.
-    const int scaled = value * kEngineInputNumerator * 2;
-    const int half = value < 0 ? -kEngineInputDenominator : kEngineInputDenominator;
-    return static_cast<std::int16_t>((scaled + half) / (2 * kEngineInputDenominator));
+    return static_cast<std::int16_t>((value * kEngineInputScale + 32768) >> 16);
 }
 
 }  // namespace
@@ -33,7 +36,6 @@ ResultCode EncoderStream::open(const StreamFormat& format) {
     if (!engine_.open(format)) return kVorxOutOfMemory;
     assembler_.reset(format);
     pass_.assign(samplesPerChunk(), 0);
-    engineInput_.assign(samplesPerChunk(), 0);
     ready_.reserve(outputBufferSize());
     return kVorxOk;
 }
@@ -66,15 +68,16 @@ void EncoderStream::queueInfoFrame() {
     ready_.insert(ready_.end(), frame.begin(), frame.end());
 }
 
+// A pass that is not full (the last one, or one of silence at the end) is
+// completed with silence.
 void EncoderStream::runPass() {
-    std::transform(pass_.begin(), pass_.end(), engineInput_.begin(), toEngineLevel);
+    std::fill(pass_.begin() + static_cast<std::ptrdiff_t>(passFill_), pass_.end(), std::int16_t{0});
     std::size_t byteCount = 0;
-    const std::uint8_t* bytes = engine_.encodePass(engineInput_.data(), &byteCount);
+    const std::uint8_t* bytes = engine_.encodePass(pass_.data(), &byteCount);
     // The engine's buffer lives only until its next call: copy it at once.
     if (bytes != nullptr) assembler_.append(bytes, byteCount);
     ++passesEncoded_;
     passFill_ = 0;
-    std::fill(pass_.begin(), pass_.end(), std::int16_t{0});
 }
 
 bool EncoderStream::collectFrames(std::size_t maxFrames) {
@@ -113,7 +116,9 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
     while (sampleCount > 0) {
         const std::size_t room = pass_.size() - passFill_;
         const std::size_t take = std::min<std::size_t>(room, sampleCount);
-        std::copy(samples, samples + take, pass_.begin() + static_cast<std::ptrdiff_t>(passFill_));
+        // Scaled on the way in, so each sample is touched once.
+        std::transform(samples, samples + take, pass_.begin() + static_cast<std::ptrdiff_t>(passFill_),
+                       toEngineLevel);
         passFill_ += take;
         samples += take;
         sampleCount -= static_cast<std::uint32_t>(take);
@@ -160,7 +165,6 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     engine_.close();
     // Only the counts stay for the tag writer.
     std::vector<std::int16_t>().swap(pass_);
-    std::vector<std::int16_t>().swap(engineInput_);
     std::vector<std::uint8_t>().swap(ready_);
     assembler_.reset(format_);
     state_ = State::kClosed;

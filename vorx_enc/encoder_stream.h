@@ -50,9 +50,8 @@ private:
     StreamFormat format_;
     ShineEngine engine_;
     FrameAssembler assembler_;
-    std::vector<std::int16_t> pass_;         // the samples of the pass being gathered
+    std::vector<std::int16_t> pass_;  // the pass being gathered, scaled for the engine
     std::size_t passFill_ = 0;
-    std::vector<std::int16_t> engineInput_;  // the same, scaled for the engine
     std::vector<std::uint8_t> ready_;        // whole frames not yet handed out
     std::uint64_t valuesFed_ = 0;            // 16-bit values, all channels
     std::uint64_t passesEncoded_ = 0;
