@@ -16,29 +16,13 @@
 #include <vector>
 
 #include "encoder_entry_points.h"
+#include "fixed_stream_settings.h"
 
 namespace {
 
 constexpr long kHeaderBytes = 44;
 
 std::vector<std::int16_t> samples;
-
-// The program's fixed settings: joint stereo at 128 kbit/s, 44100 Hz.
-StreamSettings programSettings() {
-    StreamSettings settings = {};
-    settings.recordFormat = 256;
-    settings.recordVersion = 1;
-    settings.recordSize = sizeof(StreamSettings);
-    settings.sampleRate = 44100;
-    settings.mode = 1;
-    settings.bitrate = 128;
-    settings.field32 = 4;
-    settings.mpegVersion = 1;
-    settings.original = 1;
-    settings.field64 = 1;
-    settings.field84 = 1;
-    return settings;
-}
 
 bool loadSamples(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
@@ -55,7 +39,7 @@ bool loadSamples(const char* path) {
 // Everything the program asks of the library for one file, in its order,
 // but the tag writer, which works on a file.
 std::uint64_t encodeAll() {
-    StreamSettings settings = programSettings();
+    StreamSettings settings = fixedStreamSettings();
     std::uint32_t samplesPerChunk = 0;
     std::uint32_t outputBufferSize = 0;
     StreamHandle stream = 0;

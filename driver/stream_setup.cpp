@@ -6,6 +6,7 @@
 
 #include "encoder_entry_points.h"
 #include "file_streams.h"
+#include "fixed_stream_settings.h"
 
 namespace {
 
@@ -21,27 +22,6 @@ constexpr std::int64_t kHeaderBytes = 44;
 constexpr std::size_t kStreamBufferBytes = 128 * 1024;
 char inputStreamBuffer[kStreamBufferBytes];
 char outputStreamBuffer[kStreamBufferBytes];
-
-// The fixed settings: 44100 Hz stereo, as the usage note says. Nothing about
-// the input changes them.
-StreamSettings fixedSettings() {
-    StreamSettings settings = {};
-    settings.recordFormat = 256;
-    settings.recordVersion = 1;
-    settings.recordSize = sizeof(StreamSettings);
-    settings.sampleRate = 44100;
-    settings.field16 = 0;
-    settings.mode = 1;
-    settings.bitrate = 128;
-    settings.field32 = 4;
-    settings.mpegVersion = 1;
-    settings.field40 = 0;
-    settings.field44 = 0;
-    settings.original = 1;
-    settings.field64 = 1;
-    settings.field84 = 1;
-    return settings;
-}
 
 bool openFiles(EncodingRun& run) {
     run.input = std::fopen(run.inputName.c_str(), "rb");
@@ -69,7 +49,7 @@ bool openFiles(EncodingRun& run) {
 }
 
 bool openEncodingStream(EncodingRun& run) {
-    StreamSettings settings = fixedSettings();
+    StreamSettings settings = fixedStreamSettings();
     const ResultCode result = encoderEntryPoints.beInitStream(
         &settings, &run.samplesPerChunk, &run.outputBufferSize, &run.stream);
     if (result != kResultOk) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixed_stream_settings.h"
+
 namespace fuzz_support {
 
 void fail(const char* call, const char* what) {
@@ -17,21 +19,7 @@ void fail(const char* call, const char* what) {
 }
 
 const StreamSettings& programSettings() {
-    static const StreamSettings settings = [] {
-        StreamSettings record = {};
-        record.recordFormat = 256;
-        record.recordVersion = 1;
-        record.recordSize = sizeof(StreamSettings);
-        record.sampleRate = 44100;
-        record.mode = 1;
-        record.bitrate = 128;
-        record.field32 = 4;
-        record.mpegVersion = 1;
-        record.original = 1;
-        record.field64 = 1;
-        record.field84 = 1;
-        return record;
-    }();
+    static const StreamSettings settings = fixedStreamSettings();
     return settings;
 }
 

@@ -8,25 +8,19 @@
 
 #include <unistd.h>
 
+#include "fixed_stream_settings.h"
 #include "mp3_check.h"
 
 namespace library_runs {
 
-StreamSettings programSettings() { return settingsFor(44100, 128, 1); }
+StreamSettings programSettings() { return fixedStreamSettings(); }
 
+// The program's record with another rate, bitrate and mode.
 StreamSettings settingsFor(std::uint32_t sampleRate, std::uint32_t bitrate, std::uint32_t mode) {
-    StreamSettings settings = {};
-    settings.recordFormat = 256;
-    settings.recordVersion = 1;
-    settings.recordSize = sizeof(StreamSettings);
+    StreamSettings settings = fixedStreamSettings();
     settings.sampleRate = sampleRate;
     settings.mode = mode;
     settings.bitrate = bitrate;
-    settings.field32 = 4;
-    settings.mpegVersion = 1;
-    settings.original = 1;
-    settings.field64 = 1;
-    settings.field84 = 1;
     return settings;
 }
 
