@@ -1,5 +1,6 @@
 #include "progress_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -29,11 +30,50 @@ std::size_t formatProgressLine(char (&line)[kProgressLineCapacity], double perce
     return static_cast<std::size_t>(cursor - line);
 }
 
+namespace {
+
+// Only where every double is far finer than this margin, and the text can
+// have no minus sign, is an interval kept.
+constexpr double kLargestCachedPercent = 1e6;
+constexpr double kBoundaryMargin = 1e-6;
+
+// The line's number read back as a count of hundredths.
+std::uint64_t hundredthsOf(const char* line, std::size_t length) {
+    std::uint64_t hundredths = 0;
+    for (std::size_t i = sizeof kLead - 1; i < length - (sizeof kTail - 1); ++i) {
+        if (line[i] != '.') hundredths = hundredths * 10 + static_cast<unsigned>(line[i] - '0');
+    }
+    return hundredths;
+}
+
+}  // namespace
+
+// On a large input the text changes once in dozens of chunks, so most lines
+// repeat the last. A value is taken to print the cached text only when it
+// lies well inside the interval that rounds to the same hundredths; a value
+// near a rounding boundary is formatted afresh, so the text stays exactly
+// what to_chars (and printf) would give.
+const char* cachedProgressLine(ProgressLineCache& cache, double percent, std::size_t* length) {
+    if (!(percent > cache.low && percent < cache.high)) {
+        cache.length = formatProgressLine(cache.line, percent);
+        cache.low = cache.high = 0.0;
+        if (percent >= 0.0 && percent < kLargestCachedPercent) {
+            const double hundredths = static_cast<double>(hundredthsOf(cache.line, cache.length));
+            cache.low = std::max(0.0, (hundredths - 0.5) / 100.0 + kBoundaryMargin);
+            cache.high = (hundredths + 0.5) / 100.0 - kBoundaryMargin;
+        }
+    }
+    *length = cache.length;
+    return cache.line;
+}
+
 void printProgress(std::uint64_t bytesConsumed, std::int64_t inputLength, bool toConsole) {
     const double percent =
         static_cast<double>(bytesConsumed) * 100.0 / static_cast<double>(inputLength);
-    char line[kProgressLineCapacity];
-    std::fwrite(line, 1, formatProgressLine(line, percent), stdout);
+    static ProgressLineCache cache;
+    std::size_t length = 0;
+    const char* line = cachedProgressLine(cache, percent, &length);
+    std::fwrite(line, 1, length, stdout);
     // A console is line-buffered and this line has no newline; a file or a
     // pipe is left to its buffer, so redirected runs do not pay a write per chunk.
     if (toConsole) std::fflush(stdout);

@@ -15,6 +15,19 @@ constexpr std::size_t kProgressLineCapacity =
 // (no NUL) and returns its length.
 std::size_t formatProgressLine(char (&line)[kProgressLineCapacity], double percent);
 
+// The last line made and the open interval of values that are sure to give
+// the same text. It starts empty, so the first value is formatted.
+struct ProgressLineCache {
+    char line[kProgressLineCapacity];
+    std::size_t length = 0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+// The same text as formatProgressLine, reusing the cached line while the
+// value stays inside its interval. Returns the line; *length is its length.
+const char* cachedProgressLine(ProgressLineCache& cache, double percent, std::size_t* length);
+
 // Rewrites the progress line: "Done: xx.xx%" and a carriage return. The
 // length counts the skipped header, so the last value stays below 100.
 void printProgress(std::uint64_t bytesConsumed, std::int64_t inputLength, bool toConsole);

@@ -27,16 +27,21 @@ std::string viaFormatter(double percent) {
     return std::string(line, formatProgressLine(line, percent));
 }
 
-// Checks every value and names the first few that differ, in hex so that the
-// exact double can be replayed.
+// Checks every value, formatted afresh and through one cache kept along the
+// whole list, as a run keeps it, and names the first few that differ, in hex
+// so that the exact double can be replayed.
 void expectAllMatchPrintf(const std::vector<double>& values) {
+    ProgressLineCache cache;
     int reported = 0;
     for (double value : values) {
         const std::string expected = viaPrintf(value);
         const std::string actual = viaFormatter(value);
-        if (expected == actual) continue;
+        std::size_t length = 0;
+        const char* line = cachedProgressLine(cache, value, &length);
+        const std::string cached(line, length);
+        if (expected == actual && expected == cached) continue;
         ADD_FAILURE() << std::hexfloat << value << ": printf gives \"" << expected
-                      << "\", formatter gives \"" << actual << "\"";
+                      << "\", formatter gives \"" << actual << "\", cached line \"" << cached << "\"";
         if (++reported == 5) return;
     }
 }
