@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "encoded_bytes.h"
 
@@ -31,6 +32,18 @@ std::string progressLine(std::uint64_t bytesConsumed, std::uint64_t inputLength)
     std::snprintf(line, sizeof line, "Done: %0.2f%%     \r",
                   static_cast<double>(bytesConsumed) * 100.0 / static_cast<double>(inputLength));
     return line;
+}
+
+ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerChunk) {
+    ExpectedChunks expected;
+    const std::uint64_t sampleBytes = inputLength <= kHeaderBytes ? 0 : (inputLength - kHeaderBytes) / 2 * 2;
+    for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
+        const std::uint64_t chunk = std::min<std::uint64_t>(2 * std::uint64_t{samplesPerChunk}, sampleBytes - consumed);
+        expected.chunkSamples.push_back(std::to_string(chunk / 2));
+        consumed += chunk;
+        expected.progress += progressLine(consumed, inputLength);
+    }
+    return expected;
 }
 
 ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan) {

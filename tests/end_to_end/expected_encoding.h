@@ -21,6 +21,16 @@ struct ExpectedEncoding {
 
 ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan);
 
+// The chunks and progress lines of an input too large to hold in memory
+// (a sparse file): its whole samples behind the header, read up to
+// samplesPerChunk values at a time.
+struct ExpectedChunks {
+    std::vector<std::string> chunkSamples;  // sample count of each encode call, as logged
+    std::string progress;                   // every progress line, in order
+};
+
+ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerChunk);
+
 // "Done: %0.2f%%     \r" for bytes consumed of a whole input's length.
 std::string progressLine(std::uint64_t bytesConsumed, std::uint64_t inputLength);
 

@@ -32,25 +32,17 @@ TEST_F(EncodingLoopTest, InputLargerThan4GiBShowsItsRealProgress) {
     const ProgramRun result = run({"take.wav"});
 
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    const std::uint64_t sampleBytes = inputSize - 44 - 1;
-    std::string progress;
-    std::vector<std::string> chunkSamples;
-    for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
-        const std::uint64_t chunk = std::min<std::uint64_t>(2 * kSamplesPerChunk, sampleBytes - consumed);
-        chunkSamples.push_back(std::to_string(chunk / 2));
-        consumed += chunk;
-        progress += progressLine(consumed, inputSize);
-    }
-    EXPECT_EQ(result.standardOutput, kDefaultBanner + progress);
+    const ExpectedChunks expected = expectChunks(inputSize, kSamplesPerChunk);
+    EXPECT_EQ(result.standardOutput, kDefaultBanner + expected.progress);
     const std::vector<LoggedCall> calls = loggedCalls();
     std::vector<std::string> loggedSamples;
     for (const LoggedCall& call : callsNamed(calls, "beEncodeChunk")) {
         loggedSamples.push_back(call["samples"]);
     }
-    EXPECT_EQ(loggedSamples, chunkSamples);
+    EXPECT_EQ(loggedSamples, expected.chunkSamples);
     const std::vector<LoggedCall> tags = callsNamed(calls, "beWriteInfoTag");
     ASSERT_EQ(tags.size(), 1u);
-    EXPECT_EQ(tags[0]["size"], std::to_string(chunkSamples.size() + 1));
+    EXPECT_EQ(tags[0]["size"], std::to_string(expected.chunkSamples.size() + 1));
 }
 
 }  // namespace

@@ -61,24 +61,16 @@ TEST_P(LargeInputTest, ShowsItsRealProgressAndFinishes) {
 
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    const std::uint64_t sampleBytes = (size - 44) / 2 * 2;
-    std::string progress;
-    std::vector<std::string> chunkSamples;
-    for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
-        const std::uint64_t chunk = std::min<std::uint64_t>(2 * kLargeChunkSamples, sampleBytes - consumed);
-        chunkSamples.push_back(std::to_string(chunk / 2));
-        consumed += chunk;
-        progress += progressLine(consumed, size);
-    }
-    EXPECT_EQ(result.standardOutput, kDefaultBanner + progress);
+    const ExpectedChunks expected = expectChunks(size, kLargeChunkSamples);
+    EXPECT_EQ(result.standardOutput, kDefaultBanner + expected.progress);
     std::vector<std::string> loggedSamples;
     for (const LoggedCall& call : callsNamed(loggedCalls(), "beEncodeChunk")) {
         loggedSamples.push_back(call["samples"]);
     }
-    EXPECT_EQ(loggedSamples, chunkSamples);
+    EXPECT_EQ(loggedSamples, expected.chunkSamples);
     // One byte per chunk, one for the flush, then the tag.
     EXPECT_EQ(fs::file_size(workDir_ / "take.wav.mp3"),
-              chunkSamples.size() + 1 + fake_encoder::infoTagTrailer(plan().handle).size());
+              expected.chunkSamples.size() + 1 + fake_encoder::infoTagTrailer(plan().handle).size());
     expectInputsUnchanged();
 }
 
