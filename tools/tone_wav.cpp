@@ -18,8 +18,11 @@ void putText(std::vector<std::uint8_t>* bytes, const char* text) {
     for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<std::uint8_t>(text[i]));
 }
 
-std::vector<std::uint8_t> wavHeader(std::uint32_t dataBytes, unsigned channels, std::uint32_t sampleRate) {
-    const std::uint32_t blockAlign = channels * 2;
+}  // namespace
+
+std::vector<std::uint8_t> wavHeader(std::uint32_t dataBytes, unsigned channels, std::uint32_t sampleRate,
+                                    unsigned bitsPerSample) {
+    const std::uint32_t blockAlign = channels * bitsPerSample / 8;
     std::vector<std::uint8_t> header;
     putText(&header, "RIFF");
     putLittleEndian(&header, 36 + dataBytes, 4);
@@ -31,13 +34,11 @@ std::vector<std::uint8_t> wavHeader(std::uint32_t dataBytes, unsigned channels, 
     putLittleEndian(&header, sampleRate, 4);
     putLittleEndian(&header, sampleRate * blockAlign, 4);
     putLittleEndian(&header, blockAlign, 2);
-    putLittleEndian(&header, 16, 2);
+    putLittleEndian(&header, bitsPerSample, 2);
     putText(&header, "data");
     putLittleEndian(&header, dataBytes, 4);
     return header;
 }
-
-}  // namespace
 
 std::vector<std::int16_t> toneSamples(const Tone& tone) {
     const auto frames = static_cast<std::size_t>(std::llround(tone.seconds * tone.sampleRate));

@@ -18,11 +18,16 @@ struct Tone {
     unsigned channels = 2;         // 1 takes the left tone
 };
 
+// The canonical header of a PCM WAV file: RIFF, a "fmt " chunk of 16 bytes
+// and the "data" chunk's own header, 44 bytes in all.
+std::vector<std::uint8_t> wavHeader(std::uint32_t dataBytes, unsigned channels, std::uint32_t sampleRate,
+                                    unsigned bitsPerSample = 16);
+
 // Interleaved 16-bit values, a sine per channel starting at phase 0.
 std::vector<std::int16_t> toneSamples(const Tone& tone);
 
-// A PCM WAV file: RIFF header, "fmt " and "data" chunks, 44 bytes in all,
-// then the values little-endian. False when the file cannot be written.
+// A PCM WAV file: the header, then the values little-endian. False when
+// the file cannot be written.
 bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples, unsigned channels,
               std::uint32_t sampleRate);
 

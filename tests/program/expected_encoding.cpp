@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 44;
+// The canonical WAV header the program skips unread.
+constexpr std::size_t kWavHeaderBytes = 44;
 
 std::string checksumText(std::uint64_t checksum) {
     char text[17];
@@ -36,7 +37,7 @@ std::string progressLine(std::uint64_t bytesConsumed, std::uint64_t inputLength)
 
 ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerChunk) {
     ExpectedChunks expected;
-    const std::uint64_t sampleBytes = inputLength <= kHeaderBytes ? 0 : (inputLength - kHeaderBytes) / 2 * 2;
+    const std::uint64_t sampleBytes = inputLength <= kWavHeaderBytes ? 0 : (inputLength - kWavHeaderBytes) / 2 * 2;
     for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
         const std::uint64_t chunk = std::min<std::uint64_t>(2 * std::uint64_t{samplesPerChunk}, sampleBytes - consumed);
         expected.chunkSamples.push_back(std::to_string(chunk / 2));
@@ -51,14 +52,14 @@ ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::Fa
     fake_encoder::EncodedByteStream stream;
     // Whole 16-bit values behind the header; a last odd byte is never read.
     const std::size_t sampleBytes =
-        input.size() > kHeaderBytes ? (input.size() - kHeaderBytes) / 2 * 2 : 0;
+        input.size() > kWavHeaderBytes ? (input.size() - kWavHeaderBytes) / 2 * 2 : 0;
     const std::size_t chunkBytes = std::size_t{plan.samplesPerChunk} * 2;
     std::size_t consumed = 0;
     for (std::uint32_t call = 1; consumed < sampleBytes; ++call) {
         const std::size_t bytes = std::min(chunkBytes, sampleBytes - consumed);
         expected.chunkSamples.push_back(static_cast<std::uint32_t>(bytes / 2));
         expected.chunkChecksums.push_back(
-            checksumText(stream.absorb(input.data() + kHeaderBytes + consumed, bytes)));
+            checksumText(stream.absorb(input.data() + kWavHeaderBytes + consumed, bytes)));
         const std::string chunk = produced(stream, plan.chunkBytesFor(call), plan.outputBufferSize);
         if (plan.encodeResultFor(call) != 0) {
             expected.encodeFailed = true;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "end_to_end_fixture.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -12,11 +12,11 @@ struct BannerCase {
     std::string banner;
 };
 
-class VersionBannerTest : public EndToEndTest, public ::testing::WithParamInterface<BannerCase> {};
+class VersionBannerTest : public ProgramTest, public ::testing::WithParamInterface<BannerCase> {};
 
 TEST_P(VersionBannerTest, PrintsTheRecord) {
     useFullLibrary(GetParam().plan);
-    writeWorkFile("take.wav", inputOfSize(44));
+    writeInput("take.wav", inputOfSize(44));
 
     const ProgramRun result = run({"take.wav"});
 

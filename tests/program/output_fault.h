@@ -1,0 +1,40 @@
+#ifndef VORX_TESTS_OUTPUT_FAULT_H
+#define VORX_TESTS_OUTPUT_FAULT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+// An output that stops taking bytes: in a chunk, in the flush (both the
+// loop's) or only when the file is closed (the finish's). Whatever happens,
+// every byte that fit is on disk, in order, and a failed run's file gets
+// no tag.
+enum class OutputMedium {
+    full,         // the output is a symbolic link to /dev/full: every write to disk fails
+    sizeLimited,  // no file may grow past the case's limit
+};
+
+struct OutputFaultCase {
+    const char* label;
+    std::string plan;
+    OutputMedium medium;
+    std::uint64_t limit;  // for sizeLimited
+    // The calls after beInitStream, and the progress lines shown.
+    std::vector<std::string> callsAfterInit;
+    std::size_t progressLines;
+    bool succeeds;
+};
+
+class OutputFaultTest : public ProgramTest, public ::testing::WithParamInterface<OutputFaultCase> {};
+
+// Chunks of 1 MiB, far larger than the program's stream buffer, fail in the
+// very call that crosses a limit set half way into one of them.
+extern const char* const kMegabyteChunks;
+// Chunks that all stay in the stream's buffer until the file is closed:
+// 4 x 1000 + 100 bytes.
+extern const char* const kSmallChunks;
+
+#endif

@@ -1,0 +1,272 @@
+// Opening the files and the stream, the fixed settings and the buffers; and
+// every way they can fail: the message names the argument, nothing is
+// created that was not there, and the library sees nothing it should not.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+#include "tone_wav.h"
+
+namespace {
+
+// The record as the table gives it: 32-bit little-endian values at their
+// offsets, every other byte zero.
+std::string expectedSettingsHex() {
+    std::uint8_t record[331] = {};
+    const std::pair<int, std::uint32_t> fields[] = {{0, 256}, {4, 1},  {8, 331},  {12, 44100},
+                                                    {16, 0},  {20, 1}, {24, 128}, {32, 4},
+                                                    {36, 1},  {40, 0}, {44, 0},   {60, 1},
+                                                    {64, 1},  {84, 1}};
+    for (const auto& [offset, value] : fields) {
+        for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    std::string text;
+    char digits[3];
+    for (std::uint8_t byte : record) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// The program reads none of the header.
+std::string wavHeader(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+    const std::vector<std::uint8_t> header = tone_wav::wavHeader(400, channels, rate, bits);
+    return std::string(header.begin(), header.end());
+}
+
+struct SettingsCase {
+    const char* label;
+    std::string input;
+};
+
+class SettingsTest : public ProgramTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsTest, HandsTheFixedRecordForAnyInput) {
+    useFullLibrary();
+    writeInput("take.wav", GetParam().input);
+
+    const ProgramRun result = run({"take.wav"});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<LoggedCall> inits = callsNamed(loggedCalls(), "beInitStream");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0]["settings"], expectedSettingsHex());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUp, SettingsTest,
+    ::testing::Values(SettingsCase{"EmptyInput", ""},
+                      SettingsCase{"StereoAt44100", wavHeader(44100, 2, 16) + inputOfSize(400)},
+                      SettingsCase{"MonoAt8000", wavHeader(8000, 1, 8) + inputOfSize(400)},
+                      SettingsCase{"NoHeaderAtAll", inputOfSize(1001)}),
+    CaseLabel());
+
+enum class InputObstacle {
+    absent,             // nothing of that name
+    absentInFolders,    // nothing of that name, but its folders are there
+    danglingLink,
+    noReadPermission,
+};
+
+struct UnopenableCase {
+    std::string label;
+    std::string argument;
+    InputObstacle obstacle;
+};
+
+class UnopenableInputTest : public ProgramTest, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(UnopenableInputTest, ReportsTheArgumentAndCreatesNothing) {
+    const UnopenableCase& param = GetParam();
+    useFullLibrary();
+    switch (param.obstacle) {
+        case InputObstacle::absent:
+            break;
+        case InputObstacle::absentInFolders:
+            fs::create_directories(workDir_ / fs::path(param.argument).parent_path());
+            break;
+        case InputObstacle::danglingLink:
+            fs::create_symlink("nowhere.wav", workDir_ / param.argument);
+            break;
+        case InputObstacle::noReadPermission:
+            if (::geteuid() == 0) {
+                GTEST_SKIP() << "running as root, which reads a file whatever its permissions";
+            }
+            writeInput(param.argument, inputOfSize(100));
+            fs::permissions(workDir_ / param.argument, fs::perms::owner_write);
+            rememberInput(param.argument);
+            break;
+    }
+    const std::vector<std::string> before = workTree();
+
+    const ProgramRun result = run({param.argument});
+
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.standardError, "Error opening " + param.argument);
+    EXPECT_EQ(result.standardOutput, kDefaultBanner);
+    EXPECT_EQ(callNames(loggedCalls()), (std::vector<std::string>{"loaded", "beVersion"}));
+    EXPECT_EQ(workTree(), before);
+}
+
+std::vector<UnopenableCase> unopenableCases() {
+    std::vector<UnopenableCase> cases = {
+        {"Missing", "missing.wav", InputObstacle::absent},
+        {"InAMissingDirectory", "nowhere/take.wav", InputObstacle::absent},
+        // Its output would be ".mp3", a hidden file: it must not appear.
+        {"EmptyName", "", InputObstacle::absent},
+        {"Of600CharactersInFolders", nestedPathOfLength(600), InputObstacle::absentInFolders},
+        {"DanglingLink", "take.wav", InputObstacle::danglingLink},
+        {"NoReadPermission", "take.wav", InputObstacle::noReadPermission}};
+    for (const TypedName& typed : typedNames()) {
+        cases.push_back({std::string("Missing") + typed.label, typed.name, InputObstacle::absent});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpFaults, UnopenableInputTest, ::testing::ValuesIn(unopenableCases()),
+                         CaseLabel());
+
+enum class OutputObstacle {
+    directoryInTheWay,
+    linkIntoMissingDirectory,  // the name is a link to missing/take.wav.mp3
+    linkToTheInput,            // emptying it would empty the input
+    hardLinkToTheInput,
+    nameTooLongForTheFileSystem,
+    pathTooLongForTheSystem,
+};
+
+struct UncreatableCase {
+    std::string label;
+    std::string argument;
+    OutputObstacle obstacle;
+};
+
+class UncreatableOutputTest : public ProgramTest, public ::testing::WithParamInterface<UncreatableCase> {};
+
+// The output is opened after the input, so the input is open when this
+// fails; nothing is handed to the library and nothing appears on disk.
+TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
+    const UncreatableCase& param = GetParam();
+    useFullLibrary();
+    const std::string input = inputOfSize(44 + 2 * 100);
+    if (param.obstacle == OutputObstacle::pathTooLongForTheSystem) {
+        writeDeepInput(param.argument, input);
+    } else {
+        writeInput(param.argument, input);
+    }
+    const fs::path outputPath = workDir_ / (param.argument + ".mp3");
+    switch (param.obstacle) {
+        case OutputObstacle::directoryInTheWay:
+            fs::create_directory(outputPath);
+            break;
+        case OutputObstacle::linkIntoMissingDirectory:
+            fs::create_symlink("missing/take.wav.mp3", outputPath);
+            break;
+        case OutputObstacle::linkToTheInput:
+            fs::create_symlink(param.argument, outputPath);
+            break;
+        case OutputObstacle::hardLinkToTheInput:
+            fs::create_hard_link(workDir_ / param.argument, outputPath);
+            rememberInput(param.argument);
+            break;
+        case OutputObstacle::nameTooLongForTheFileSystem:
+        case OutputObstacle::pathTooLongForTheSystem:
+            break;
+    }
+    const std::vector<std::string> before = workTree();
+
+    const ProgramRun result = run({param.argument});
+
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.standardError, "Error creating file " + param.argument + ".mp3");
+    EXPECT_EQ(result.standardOutput, kDefaultBanner);
+    EXPECT_EQ(callNames(loggedCalls()), (std::vector<std::string>{"loaded", "beVersion"}));
+    EXPECT_EQ(workTree(), before);
+}
+
+// A path component holds at most 255 bytes and a whole path 4095 on
+// Linux: this input fits, its output does not.
+std::string deepName() {
+    std::string name;
+    while (name.size() + 201 < 4092 - 8) name += std::string(200, 'd') + "/";
+    return name + std::string(4092 - name.size(), 'n');
+}
+
+std::vector<UncreatableCase> uncreatableCases() {
+    std::vector<UncreatableCase> cases = {
+        {"DirectoryInTheWay", "take.wav", OutputObstacle::directoryInTheWay},
+        {"OutputInAMissingDirectory", "take.wav", OutputObstacle::linkIntoMissingDirectory},
+        {"OutputLinksToTheInput", "take.wav", OutputObstacle::linkToTheInput},
+        {"OutputIsAHardLinkOfTheInput", "take.wav", OutputObstacle::hardLinkToTheInput},
+        {"NameTooLongForTheFileSystem", nameOfLength(252), OutputObstacle::nameTooLongForTheFileSystem},
+        {"PathTooLongForTheSystem", deepName(), OutputObstacle::pathTooLongForTheSystem}};
+    for (const TypedName& typed : typedNames()) {
+        cases.push_back({std::string("DirectoryInTheWayOf") + typed.label, typed.name,
+                         OutputObstacle::directoryInTheWay});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpFaults, UncreatableOutputTest, ::testing::ValuesIn(uncreatableCases()),
+                         CaseLabel());
+
+struct SetUpFailureCase {
+    const char* label;
+    std::string plan;
+    std::string standardOutputAfterBanner;
+    std::string standardError;
+};
+
+class SetUpFailureTest : public ProgramTest, public ::testing::WithParamInterface<SetUpFailureCase> {};
+
+// Each failure after the output was opened, under an address-space limit of
+// 1 GiB: the earlier output is emptied and stays, the stream is never
+// closed, and nothing is encoded. A buffer that cannot be had is reported
+// on standard output after the banner.
+TEST_P(SetUpFailureTest, EmptiesTheOutputAndStops) {
+    const SetUpFailureCase& param = GetParam();
+    useFullLibrary(param.plan);
+    writeInput("take.wav", inputOfSize(1000));
+    writeWorkFile("take.wav.mp3", "an earlier run's output");
+
+    RunOptions options;
+    options.memoryLimited = true;
+    const ProgramRun result = run({"take.wav"}, options);
+
+    ASSERT_EQ(result.terminatingSignal, 0);
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.standardOutput, kDefaultBanner + param.standardOutputAfterBanner);
+    EXPECT_EQ(result.standardError, param.standardError);
+    EXPECT_EQ(readWorkFile("take.wav.mp3"), "");
+    EXPECT_EQ(callNames(loggedCalls()), initThen());
+    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUpFaults, SetUpFailureTest,
+    ::testing::Values(
+        SetUpFailureCase{"InitFailsWithCode1", "initResult=1", "", "Error opening encoding stream (1)"},
+        SetUpFailureCase{"InitFailsWithCode2", "initResult=2", "", "Error opening encoding stream (2)"},
+        SetUpFailureCase{"InitFailsWithCode256", "initResult=256", "",
+                         "Error opening encoding stream (256)"},
+        SetUpFailureCase{"InitFailsWithCode2147483648", "initResult=2147483648", "",
+                         "Error opening encoding stream (2147483648)"},
+        SetUpFailureCase{"InitFailsWithLargestCode", "initResult=4294967295", "",
+                         "Error opening encoding stream (4294967295)"},
+        SetUpFailureCase{"OutputBufferOf4GiB", "outputBufferSize=4294967295", "Out of memory", ""},
+        SetUpFailureCase{"OutputBufferJustPastTheLimit", "outputBufferSize=1073741825", "Out of memory", ""},
+        // Twice 2^31 samples: a 32-bit byte count would wrap to 0.
+        SetUpFailureCase{"SampleBufferOf4GiB", "samplesPerChunk=2147483648", "Out of memory", ""},
+        SetUpFailureCase{"SampleBufferOf8GiB", "samplesPerChunk=4294967295\noutputBufferSize=16",
+                         "Out of memory", ""},
+        SetUpFailureCase{"SampleBufferJustPastTheLimit", "samplesPerChunk=536870913", "Out of memory", ""},
+        SetUpFailureCase{"BothTooLarge", "outputBufferSize=4294967295\nsamplesPerChunk=4294967295",
+                         "Out of memory", ""}),
+    CaseLabel());
+
+}  // namespace

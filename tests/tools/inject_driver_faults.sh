@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Puts deliberate faults into the program (driver/) one at a time and shows
+# which test suites catch each one: a proof that a change to the suites
+# loses no fault that they caught before.
+#
+#   tests/tools/inject_driver_faults.sh [--source DIR] [--jobs N] SUITE...
+#
+# SUITE is the name of a GoogleTest executable of the build (vorx_tests,
+# vorx_fault_tests, vorx_program_tests, ...). The source tree (default: the
+# one holding this script) is copied to a scratch directory and built there,
+# so the tree itself is never patched. Prints a Markdown table: for each
+# fault whether it was applied and built, and per suite "caught (N failed)"
+# or "missed".
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+jobs=8
+suites=()
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --source) source_dir=$(cd "$2" && pwd); shift 2 ;;
+        --jobs) jobs=$2; shift 2 ;;
+        -*) echo "unknown option $1" >&2; exit 2 ;;
+        *) suites+=("$1"); shift ;;
+    esac
+done
+[[ ${#suites[@]} -gt 0 ]] || { echo "name at least one suite" >&2; exit 2; }
+
+scratch=$(mktemp -d /tmp/inject_faults.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+tree=$scratch/src
+mkdir -p "$tree"
+# The working tree as it is, committed or not, without its builds.
+(cd "$source_dir" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$tree")
+build=$scratch/build
+cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$scratch/configure.log"
+cmake --build "$build" -j"$jobs" > "$scratch/build.log" || { cat "$scratch/build.log"; exit 1; }
+
+# name|file under driver/|perl substitution (applied to the whole file)
+faults=(
+    'extra arguments accepted|command_line.cpp|s/argc != 2/argc < 2/'
+    'output suffix in capitals|command_line.cpp|s/"\.mp3"/".MP3"/'
+    'usage line on standard output|command_line.cpp|s/std::fprintf\(stderr, "Usage/std::fprintf(stdout, "Usage/'
+    'no check for an output that leads back to the input|stream_setup.cpp|s/if \(platform::namesOpenFile\(/if (false \&\& platform::namesOpenFile(/'
+    'header taken as 46 bytes|stream_setup.cpp|s/HeaderBytes = 44;/HeaderBytes = 46;/'
+    'sample buffer size worked out in 32 bits|stream_setup.cpp|s/std::uint64_t\{run\.samplesPerChunk\} \* sizeof\(std::int16_t\)/std::uint32_t(run.samplesPerChunk * 2u)/'
+    '"Out of memory" on standard error|stream_setup.cpp|s/std::fputs\("Out of memory", stdout\)/std::fputs("Out of memory", stderr)/'
+    'set-up failure code printed as signed|stream_setup.cpp|s/(encoding stream \(%lu\)", )static_cast<unsigned long>\(result\)/$1static_cast<unsigned long>(static_cast<int>(result))/'
+    'input size counts no header|stream_setup.cpp|s/run\.inputLength = platform::tellFile\(run\.input\);/run.inputLength = platform::tellFile(run.input) - 44;/'
+    'read errors taken for the end of the input|encoding_loop.cpp|s/\*failed = std::ferror\(run\.input\) != 0;/*failed = false;/'
+    'failed chunk leaves the stream open|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*std::fprintf\(stderr, "beEncodeChunk)/$1/'
+    'failed flush closes the stream after its message|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*)(std::fprintf\(stderr, "beExitStream[^;]*;)/$2$1encoderEntryPoints.beCloseStream(run.stream);/'
+    'short write ignored|encoding_loop.cpp|s/!= bytesProduced\)/!= bytesProduced \&\& false)/'
+    'failing close ignored|encoding_loop.cpp|s/std::fclose\(run\.output\) == 0;/std::fclose(run.output) == 0 || true;/'
+    'bytes consumed counted in 32 bits|encoding_loop.cpp|s/bytesConsumed \+= std::uint64_t\{samplesRead\} \* sizeof\(std::int16_t\);/bytesConsumed = static_cast<std::uint32_t>(bytesConsumed + samplesRead * 2);/'
+    'trailer by the fallback writer even when the tag writer exists|encoding_loop.cpp|s/if \(encoderEntryPoints\.beWriteInfoTag != nullptr\)/if (false)/'
+    'no flush of each line on a console|progress_line.cpp|s/if \(toConsole\) std::fflush\(stdout\);/(void)toConsole;/'
+    'failure exit status 1|main.cpp|s/kExitFailure = -1;/kExitFailure = 1;/'
+    'no buffer for a request of nothing|stream_setup.cpp|s/bytes == 0 \? 1 : //'
+)
+
+run_suite() {  # prints "caught (N failed)" or "missed"
+    local binary=$build/bin/$1 shard pids=() status=0 failed
+    for ((shard = 0; shard < jobs; ++shard)); do
+        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard "$binary" --gtest_brief=1 \
+            > "$scratch/$1.$shard.log" 2>&1 &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    # A failed case is named once as it fails and again in the summary.
+    failed=$(grep -h '^\[  FAILED  \] [A-Za-z]' "$scratch/$1".*.log | sed 's/^\[  FAILED  \] //; s/[ ,].*//' |
+        sort -u | wc -l)
+    if [[ $status -ne 0 ]]; then echo "caught ($failed failed)"; else echo "missed"; fi
+}
+
+header="| # | fault | file |"
+rule="| --- | --- | --- |"
+for suite in "${suites[@]}"; do header+=" $suite |"; rule+=" --- |"; done
+echo "$header"
+echo "$rule"
+
+# The unpatched build must pass, or nothing below means anything.
+row="| 0 | none (the tree as it is: every suite must miss) | |"
+for suite in "${suites[@]}"; do row+=" $(run_suite "$suite") |"; done
+echo "$row"
+
+number=0
+for fault in "${faults[@]}"; do
+    number=$((number + 1))
+    IFS='|' read -r name file substitution <<< "$fault"
+    path=$tree/driver/$file
+    cp "$path" "$scratch/original"
+    perl -0pi -e "$substitution" "$path"
+    row="| $number | $name | $file |"
+    if cmp -s "$path" "$scratch/original"; then
+        for suite in "${suites[@]}"; do row+=" not applied |"; done
+    elif ! cmake --build "$build" -j"$jobs" > "$scratch/fault.log" 2>&1; then
+        for suite in "${suites[@]}"; do row+=" does not build |"; done
+    else
+        for suite in "${suites[@]}"; do row+=" $(run_suite "$suite") |"; done
+    fi
+    echo "$row"
+    cp -p "$scratch/original" "$path"
+    # Older than the objects built from the fault, so ninja sees a change.
+    touch "$path"
+done
+cmake --build "$build" -j"$jobs" > /dev/null
