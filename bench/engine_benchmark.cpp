@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr long kHeaderBytes = 44;
+constexpr long kWavHeaderBytes = 44;
 
 std::vector<std::int16_t> samples;
 
 bool loadSamples(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr || std::fseek(file, kHeaderBytes, SEEK_SET) != 0) return false;
+    if (file == nullptr || std::fseek(file, kWavHeaderBytes, SEEK_SET) != 0) return false;
     std::int16_t block[4096];
     std::size_t count;
     while ((count = std::fread(block, sizeof block[0], 4096, file)) > 0) {

@@ -11,38 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tone_wav.h"
+
 namespace {
 
 constexpr std::uint32_t kSampleRate = 44100;
 constexpr std::uint16_t kChannels = 2;
-constexpr std::uint16_t kBitsPerSample = 16;
 constexpr double kPi = 3.14159265358979323846;
-
-void putLe(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-void putTag(std::vector<unsigned char>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
-}
-
-std::vector<unsigned char> header(std::uint32_t dataBytes) {
-    std::vector<unsigned char> out;
-    putTag(out, "RIFF");
-    putLe(out, 36 + dataBytes, 4);
-    putTag(out, "WAVE");
-    putTag(out, "fmt ");
-    putLe(out, 16, 4);
-    putLe(out, 1, 2);  // PCM
-    putLe(out, kChannels, 2);
-    putLe(out, kSampleRate, 4);
-    putLe(out, kSampleRate * kChannels * kBitsPerSample / 8, 4);
-    putLe(out, kChannels * kBitsPerSample / 8, 2);
-    putLe(out, kBitsPerSample, 2);
-    putTag(out, "data");
-    putLe(out, dataBytes, 4);
-    return out;
-}
 
 class Signal {
 public:
@@ -86,21 +61,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::uint32_t frames = static_cast<std::uint32_t>(seconds) * kSampleRate;
-    std::vector<unsigned char> bytes = header(frames * kChannels * 2);
-    bytes.reserve(bytes.size() + std::size_t{frames} * kChannels * 2);
-
+    std::vector<std::int16_t> samples;
+    samples.reserve(std::size_t{frames} * kChannels);
     Signal left(220.0);
     Signal right(277.18);
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
         const double t = static_cast<double>(frame) / kSampleRate;
-        for (std::int16_t sample : {toSample(left.next(t)), toSample(right.next(t))}) {
-            putLe(bytes, static_cast<std::uint16_t>(sample), 2);
-        }
+        samples.push_back(toSample(left.next(t)));
+        samples.push_back(toSample(right.next(t)));
     }
-
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-        std::fclose(out) != 0) {
+    if (!tone_wav::writeWav(argv[1], samples, kChannels, kSampleRate)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

@@ -11,7 +11,7 @@
 namespace {
 
 // The input's first 44 bytes (a canonical WAV header) are skipped unread.
-constexpr std::int64_t kHeaderBytes = 44;
+constexpr std::int64_t kWavHeaderBytes = 44;
 
 // The C library sizes a file's buffer by the disk's block (often 4 KiB), which
 // makes a read call for every chunk or so; this size takes a few dozen chunks
@@ -87,7 +87,7 @@ bool obtainBuffers(EncodingRun& run) {
 void positionAtSampleData(EncodingRun& run) {
     platform::seekFile(run.input, 0, SEEK_END);
     run.inputLength = platform::tellFile(run.input);
-    platform::seekFile(run.input, kHeaderBytes, SEEK_SET);
+    platform::seekFile(run.input, kWavHeaderBytes, SEEK_SET);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "encoder_contract.h"
+#include "fixed_stream_settings.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -51,12 +52,15 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// The record exactly as vorx_demo fills it.
+const StreamSettings kProgramSettings = fixedStreamSettings();
+
 void expect(bool condition, const char* call, const char* what) {
     if (!condition) fuzz_support::fail(call, what);
 }
 
 StreamSettings chosenSettings(FuzzedDataProvider& data) {
-    StreamSettings settings = fuzz_support::programSettings();
+    StreamSettings settings = fixedStreamSettings();
     switch (data.ConsumeIntegralInRange(0, 3)) {
         case 0:
             break;
@@ -135,7 +139,7 @@ private:
         }
         const ResultCode result = beInitStream(&settings, &samplesPerChunk, &outputBufferSize, &handle);
         if (std::memcmp(&settings, &given, sizeof settings) == 0 &&
-            std::memcmp(&given, &fuzz_support::programSettings(), sizeof given) == 0) {
+            std::memcmp(&given, &kProgramSettings, sizeof given) == 0) {
             expect(result == 0, "beInitStream", "refused the program's own settings");
         }
         if (result != 0) {

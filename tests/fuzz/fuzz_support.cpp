@@ -8,19 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixed_stream_settings.h"
-
 namespace fuzz_support {
 
 void fail(const char* call, const char* what) {
     std::fprintf(stderr, "\n==vorx fuzz== %s %s\n", call, what);
     std::fflush(stderr);
     std::abort();
-}
-
-const StreamSettings& programSettings() {
-    static const StreamSettings settings = fixedStreamSettings();
-    return settings;
 }
 
 namespace {

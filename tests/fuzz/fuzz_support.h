@@ -11,9 +11,6 @@ namespace fuzz_support {
 
 [[noreturn]] void fail(const char* call, const char* what);
 
-// The record exactly as vorx_demo fills it.
-const StreamSettings& programSettings();
-
 // One scratch file per process, in a directory of its own.
 const char* filePath();
 void writeFile(const std::string& bytes);

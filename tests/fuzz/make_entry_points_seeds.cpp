@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "encoder_contract.h"
+#include "fixed_stream_settings.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -52,7 +53,7 @@ private:
 };
 
 std::uint32_t programChunk() {
-    StreamSettings settings = fuzz_support::programSettings();
+    StreamSettings settings = fixedStreamSettings();
     std::uint32_t chunk = 0;
     std::uint32_t bufferSize = 0;
     StreamHandle handle = 0;

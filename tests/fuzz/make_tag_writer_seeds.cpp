@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "encoder_contract.h"
+#include "fixed_stream_settings.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = argv[1];
-    const StreamSettings program = fuzz_support::programSettings();
+    const StreamSettings program = fixedStreamSettings();
     const std::string silence = encode(program, std::vector<std::int16_t>(2304, 0));
     const std::string take = encode(program, tone(2 * 44100 / 5));
     StreamSettings mono = program;

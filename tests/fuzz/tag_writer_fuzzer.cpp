@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "encoder_contract.h"
+#include "fixed_stream_settings.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -43,7 +44,7 @@ ClosedStream& closedStreamState() {
 StreamHandle closedStream() {
     ClosedStream& stream = closedStreamState();
     if (stream.usable) return stream.handle;
-    StreamSettings settings = fuzz_support::programSettings();
+    StreamSettings settings = fixedStreamSettings();
     std::uint32_t samplesPerChunk = 0;
     std::uint32_t outputBufferSize = 0;
     if (beInitStream(&settings, &samplesPerChunk, &outputBufferSize, &stream.handle) != 0) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-using library_runs::programSettings;
 using library_runs::settingsFor;
 
 struct InitCase {
@@ -26,7 +25,7 @@ struct InitCase {
 class InitStream : public ::testing::TestWithParam<InitCase> {};
 
 TEST_P(InitStream, AnswersWithItsCode) {
-    StreamSettings settings = programSettings();
+    StreamSettings settings = fixedStreamSettings();
     GetParam().change(settings);
     std::uint32_t samples = 0, bufferSize = 0;
     StreamHandle handle = 0;
@@ -67,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, InitStream, ::testing::ValuesIn(kInitCases),
                          [](const ::testing::TestParamInfo<InitCase>& param) { return std::string(param.param.name); });
 
 TEST(InitStreamPointers, NullAnyOfTheFourIsRefused) {
-    StreamSettings settings = programSettings();
+    StreamSettings settings = fixedStreamSettings();
     std::uint32_t samples = 0, bufferSize = 0;
     StreamHandle handle = 0;
     EXPECT_EQ(beInitStream(nullptr, &samples, &bufferSize, &handle), kVorxNullArgument);
@@ -80,7 +79,7 @@ TEST(InitStreamPointers, NullAnyOfTheFourIsRefused) {
 class OpenStream : public ::testing::Test {
 protected:
     void SetUp() override {
-        StreamSettings settings = programSettings();
+        StreamSettings settings = fixedStreamSettings();
         ASSERT_EQ(beInitStream(&settings, &samplesPerChunk, &bufferSize, &handle), kVorxOk);
         output.resize(bufferSize);
         samples.assign(samplesPerChunk + 1, 1000);
@@ -168,7 +167,7 @@ TEST_F(OpenStream, FlushedStreamWithoutBytesIsReleasedAtItsClose) {
 }
 
 TEST(UnknownHandles, EveryCallRefusesThem) {
-    StreamSettings settings = programSettings();
+    StreamSettings settings = fixedStreamSettings();
     std::uint32_t chunk = 0, bufferSize = 0;
     StreamHandle open = 0;
     ASSERT_EQ(beInitStream(&settings, &chunk, &bufferSize, &open), kVorxOk);
@@ -185,7 +184,7 @@ TEST(UnknownHandles, EveryCallRefusesThem) {
 }
 
 TEST(SeveralStreams, AreOpenAtOnceUnderTheirOwnHandles) {
-    StreamSettings stereo = programSettings();
+    StreamSettings stereo = fixedStreamSettings();
     StreamSettings mono = settingsFor(48000, 64, 3);
     std::uint32_t chunk[2] = {}, bufferSize[2] = {};
     StreamHandle handle[2] = {};
@@ -214,7 +213,7 @@ TEST_F(TagWriters, LeaveAFileThatIsNotOursUnchanged) {
     const std::vector<std::uint8_t> other(5000, 0x5A);
     ASSERT_TRUE(mp3_check::writeFile(path, other));
     EXPECT_EQ(beWriteVBRHeader(path.c_str()), kVorxNotOurStream);
-    library_runs::Encoding run = library_runs::encode(programSettings(), tone);
+    library_runs::Encoding run = library_runs::encode(fixedStreamSettings(), tone);
     ASSERT_EQ(run.failure, kVorxOk);
     EXPECT_EQ(beWriteInfoTag(run.handle, path.c_str()), kVorxNotOurStream);
     EXPECT_EQ(mp3_check::readFile(path), other);
@@ -230,8 +229,8 @@ TEST_F(TagWriters, MissingFileIsUnreadable) {
 }
 
 TEST_F(TagWriters, InfoTagRefusesAnotherStreamsFile) {
-    library_runs::Encoding first = library_runs::encode(programSettings(), tone);
-    library_runs::Encoding second = library_runs::encode(programSettings(), library_runs::chirp(1.0, 44100, 2, 0.5));
+    library_runs::Encoding first = library_runs::encode(fixedStreamSettings(), tone);
+    library_runs::Encoding second = library_runs::encode(fixedStreamSettings(), library_runs::chirp(1.0, 44100, 2, 0.5));
     const std::string path = dir.path("second.mp3");
     ASSERT_TRUE(mp3_check::writeFile(path, second.bytes));
     EXPECT_EQ(beWriteInfoTag(first.handle, path.c_str()), kVorxFileMismatch);

@@ -21,13 +21,13 @@ using library_runs::Encoding;
 TEST(Chunking, OddCountsAndSingleSamplesGiveTheBytesOfWholePasses) {
     // Long enough for many passes, and not a whole number of them.
     const std::vector<std::int16_t> samples = library_runs::chirp(1.3, 44100, 2, 0.9);
-    const Encoding whole = library_runs::encode(library_runs::programSettings(), samples);
+    const Encoding whole = library_runs::encode(fixedStreamSettings(), samples);
     ASSERT_EQ(whole.failure, kVorxOk);
     ASSERT_GT(whole.bytes.size(), 10000U);
     const std::vector<std::vector<std::uint32_t>> patterns = {
         {1}, {3}, {1151}, {2303}, {1, 2304, 7, 1153, 2303, 999}};
     for (const std::vector<std::uint32_t>& pattern : patterns) {
-        const Encoding cut = library_runs::encode(library_runs::programSettings(), samples, pattern);
+        const Encoding cut = library_runs::encode(fixedStreamSettings(), samples, pattern);
         ASSERT_EQ(cut.failure, kVorxOk);
         EXPECT_EQ(cut.bytes, whole.bytes) << "first count " << pattern[0];
     }
@@ -35,7 +35,7 @@ TEST(Chunking, OddCountsAndSingleSamplesGiveTheBytesOfWholePasses) {
 
 TEST(Chunking, EveryCallStaysWithinTheBufferSize) {
     for (const double seconds : {0.00003, 0.026, 0.052, 1.0}) {
-        const Encoding run = library_runs::encode(library_runs::programSettings(),
+        const Encoding run = library_runs::encode(fixedStreamSettings(),
                                              library_runs::signNoise(seconds, 44100, 2), {2304, 1});
         ASSERT_EQ(run.failure, kVorxOk);
         EXPECT_LE(run.largestCall, run.outputBufferSize) << seconds << " s";
@@ -43,7 +43,7 @@ TEST(Chunking, EveryCallStaysWithinTheBufferSize) {
 }
 
 TEST(Flush, WithoutSamplesGivesNoBytes) {
-    const Encoding run = library_runs::encode(library_runs::programSettings(), {});
+    const Encoding run = library_runs::encode(fixedStreamSettings(), {});
     ASSERT_EQ(run.failure, kVorxOk);
     EXPECT_TRUE(run.bytes.empty());
 }
@@ -53,18 +53,18 @@ TEST(Flush, ALastOddValueBecomesASampleOfItsOwn) {
     std::vector<std::int16_t> samples = library_runs::chirp(0.1, 44100, 2, 0.5);
     samples.push_back(1234);
     const std::string path = dir.path("odd.mp3");
-    ASSERT_EQ(library_runs::encodeToFile(path, library_runs::programSettings(), samples), kVorxOk);
+    ASSERT_EQ(library_runs::encodeToFile(path, fixedStreamSettings(), samples), kVorxOk);
     EXPECT_EQ(mp3_check::decodeFile(path, true).length, static_cast<long long>(samples.size() / 2 + 1));
 }
 
 TEST(SeveralThreads, EncodeTheirOwnStreamsAlikeAtOnce) {
     const std::vector<std::int16_t> samples = library_runs::chirp(0.7, 44100, 2, 0.7);
-    const Encoding alone = library_runs::encode(library_runs::programSettings(), samples);
+    const Encoding alone = library_runs::encode(fixedStreamSettings(), samples);
     std::vector<Encoding> runs(6);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         threads.emplace_back([&runs, &samples, i] {
-            runs[i] = library_runs::encode(library_runs::programSettings(), samples, {static_cast<std::uint32_t>(i + 1)});
+            runs[i] = library_runs::encode(fixedStreamSettings(), samples, {static_cast<std::uint32_t>(i + 1)});
         });
     }
     for (std::thread& thread : threads) thread.join();
@@ -77,7 +77,7 @@ TEST(SeveralThreads, EncodeTheirOwnStreamsAlikeAtOnce) {
 TEST(VbrHeaderWriter, FillsCountsFromTheFileAlone) {
     library_runs::TempDir dir;
     const std::vector<std::int16_t> samples = library_runs::chirp(0.8, 44100, 2, 0.5);
-    const Encoding run = library_runs::encode(library_runs::programSettings(), samples);
+    const Encoding run = library_runs::encode(fixedStreamSettings(), samples);
     const std::string path = dir.path("file_alone.mp3");
     ASSERT_TRUE(mp3_check::writeFile(path, run.bytes));
     ASSERT_EQ(beWriteVBRHeader(path.c_str()), kVorxOk);

@@ -4,16 +4,49 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "library_runs.h"
 #include "mp3_check.h"
+#include "program_run.h"
 #include "signal_fit.h"
 #include "tone_wav.h"
 
 namespace {
+
+std::string twoDigits(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", value);
+    return text;
+}
+
+// What the program says on a whole run with this library: its banner, then
+// a progress line per chunk, the last one for every sample of the input
+// (inputBytes counts the header).
+void expectRunReport(const ProgramRun& run, std::size_t inputBytes) {
+    ASSERT_EQ(run.terminatingSignal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardError, "");
+    const std::string banner = "vorx_enc.dll version " + std::to_string(VORX_TEST_PROJECT_MAJOR) + "." +
+                               twoDigits(VORX_TEST_PROJECT_MINOR) + R"( \(\d+/\d+/\d+\)\n)" +
+                               "vorx_enc Engine " + std::to_string(VORX_TEST_SHINE_MAJOR) + "." +
+                               twoDigits(VORX_TEST_SHINE_MINOR) + R"(\nvorx_enc homepage at [^\n]+\n\n)";
+    EXPECT_TRUE(std::regex_match(run.standardOutput, std::regex(banner + R"((Done: \d+\.\d\d%     \r)*)")))
+        << run.standardOutput;
+    if (inputBytes <= 44) return;
+    char last[64];
+    std::snprintf(last, sizeof last, "Done: %0.2f%%     \r",
+                  static_cast<double>((inputBytes - 44) / 2 * 2) * 100.0 / static_cast<double>(inputBytes));
+    const std::string& output = run.standardOutput;
+    EXPECT_TRUE(output.size() >= std::strlen(last) && output.compare(output.size() - std::strlen(last),
+                                                                     std::string::npos, last) == 0)
+        << "the last progress line is not " << last;
+}
 
 constexpr std::size_t kCodecDelay = 1057;  // engine and decoder together
 
@@ -25,9 +58,16 @@ protected:
         input = tone_wav::toneSamples(tone);
         const std::string wav = dir.path("take.wav");
         if (!tone_wav::writeWav(wav, input, tone.channels, tone.sampleRate)) return "";
-        const std::string command = "cd '" + dir.root() + "' && '" VORX_TEST_DEMO_PATH "' take.wav > out.txt 2> err.txt";
-        if (std::system(command.c_str()) != 0) return "";
-        return wav + ".mp3";
+        Launch launch;
+        launch.executable = VORX_TEST_DEMO_PATH;
+        launch.arguments = {"vorx_demo", "take.wav"};
+        launch.workingDirectory = dir.root();
+        // The library beside the program is found by its run path alone.
+        launch.environment = {"PATH=/usr/bin:/bin"};
+        passOnSanitizerSettings(launch.environment);
+        const ProgramRun run = runProgram(launch, dir.root());
+        expectRunReport(run, 44 + 2 * input.size());
+        return run.exitStatus == 0 && run.terminatingSignal == 0 ? wav + ".mp3" : "";
     }
 
     std::size_t inputSamples() const { return input.size() / 2; }
@@ -183,17 +223,25 @@ TEST_F(MainJob, AnInputWithoutSamplesMakesAnEmptyFile) {
 
 namespace {
 
-// scripts/demo on the tree these tests belong to: its build step finds
-// everything built already.
+// scripts/demo as a user runs it, with the preset of these tests' own tree
+// (the default one for a tree of no preset), but building in a directory
+// of its own: rebuilding the tree the tests run from would change it under
+// them. The script builds only the program, the library and the generator.
 class DemoScript : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (std::string(VORX_TEST_PRESET).empty()) GTEST_SKIP() << "not a preset's build tree";
-    }
-    int runDemo(const std::string& arguments) {
-        const std::string command = "VORX_PRESET=" VORX_TEST_PRESET " '" VORX_TEST_SOURCE_DIR "/scripts/demo' " +
-                                    arguments + " > '" + dir.path("demo.txt") + "' 2>&1";
-        return std::system(command.c_str());
+    ProgramRun runDemo(const std::vector<std::string>& arguments) {
+        const std::string preset = std::string(VORX_TEST_PRESET).empty() ? "default" : VORX_TEST_PRESET;
+        Launch launch;
+        launch.executable = "/bin/bash";
+        launch.arguments = {"bash", VORX_TEST_SOURCE_DIR "/scripts/demo"};
+        launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+        launch.workingDirectory = dir.root();
+        launch.environment = {"VORX_PRESET=" + preset, "VORX_BUILD_DIR=" + dir.path("build")};
+        for (const char* name : {"PATH", "HOME"}) {
+            if (const char* value = std::getenv(name)) launch.environment.push_back(std::string(name) + "=" + value);
+        }
+        passOnSanitizerSettings(launch.environment);
+        return runProgram(launch, dir.root());
     }
     library_runs::TempDir dir;
 };
@@ -204,18 +252,22 @@ TEST_F(DemoScript, ConvertsAGivenFile) {
     const std::vector<std::int16_t> samples = tone_wav::toneSamples(tone);
     const std::string wav = dir.path("given.wav");
     ASSERT_TRUE(tone_wav::writeWav(wav, samples, 2, 44100));
-    ASSERT_EQ(runDemo("'" + wav + "'"), 0);
+    const ProgramRun run = runDemo({wav});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
     const mp3_check::Decoded decoded = mp3_check::decodeFile(wav + ".mp3", true);
     EXPECT_EQ(decoded.errors, 0);
     EXPECT_EQ(decoded.length, static_cast<long long>(samples.size() / 2));
-    const std::vector<std::uint8_t> said = mp3_check::readFile(dir.path("demo.txt"));
-    const std::string text(said.begin(), said.end());
-    EXPECT_NE(text.find("MP3 written to " + wav + ".mp3"), std::string::npos) << text;
+    EXPECT_NE(run.standardOutput.find("\nMP3 written to " + wav + ".mp3\n"), std::string::npos)
+        << run.standardOutput;
 }
 
 TEST_F(DemoScript, ConvertsItsOwnSampleWithoutAnArgument) {
-    ASSERT_EQ(runDemo(""), 0);
-    const std::string mp3 = VORX_TEST_SOURCE_DIR "/build/" VORX_TEST_PRESET "/demo/sample.wav.mp3";
+    const ProgramRun run = runDemo({});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    const std::string sample = dir.path("build/demo/sample.wav");
+    EXPECT_NE(run.standardOutput.find("Sample written to " + sample + "\n"), std::string::npos)
+        << run.standardOutput;
+    const std::string mp3 = sample + ".mp3";
     const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
     ASSERT_TRUE(decoded.opened);
     EXPECT_EQ(decoded.errors, 0);

@@ -13,8 +13,6 @@
 
 namespace library_runs {
 
-StreamSettings programSettings() { return fixedStreamSettings(); }
-
 // The program's record with another rate, bitrate and mode.
 StreamSettings settingsFor(std::uint32_t sampleRate, std::uint32_t bitrate, std::uint32_t mode) {
     StreamSettings settings = fixedStreamSettings();

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "encoder_contract.h"
+#include "fixed_stream_settings.h"
 
 // Drives the library directly, as the program does, but with any settings
 // and any way of cutting the samples into calls.
 namespace library_runs {
 
-// The program's fixed record: 44100 Hz, joint stereo, 128 kbit/s, MPEG-1.
-StreamSettings programSettings();
+// fixedStreamSettings() with another rate, bitrate and mode.
 StreamSettings settingsFor(std::uint32_t sampleRate, std::uint32_t bitrate, std::uint32_t mode);
 
 struct Encoding {
