@@ -1,6 +1,8 @@
-// One progress update as the program used to make it (printf) and as it
-// makes it now (to_chars and one fwrite), to a stream on the null device so
-// that only the formatting and the stream's own work are timed.
+// One progress update as the program used to make it (printf), formatted
+// afresh with to_chars, and as the program makes it now (the last text
+// reused while the value rounds to it), each written with one fwrite to a
+// stream on the null device so that only the formatting and the stream's
+// own work are timed.
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +55,18 @@ void BM_ProgressToChars(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgressToChars);
+
+void BM_ProgressCached(benchmark::State& state) {
+    NullStream out;
+    std::uint64_t consumed = 0;
+    ProgressLineCache cache;
+    for (auto _ : state) {
+        std::size_t length = 0;
+        const char* line = cachedProgressLine(cache, nextPercent(consumed), &length);
+        std::fwrite(line, 1, length, out.get());
+    }
+}
+BENCHMARK(BM_ProgressCached);
 
 }  // namespace
 

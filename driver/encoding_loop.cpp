@@ -30,6 +30,7 @@ std::size_t readChunk(EncodingRun& run, bool* failed) {
 
 bool encodeAllChunks(EncodingRun& run) {
     const bool toConsole = platform::isConsole(stdout);
+    ProgressLineCache progress;
     std::uint64_t bytesConsumed = 0;
     for (;;) {
         bool readFailed = false;
@@ -52,7 +53,7 @@ bool encodeAllChunks(EncodingRun& run) {
         if (!writeEncodedBytes(run, bytesProduced)) return false;
 
         bytesConsumed += std::uint64_t{samplesRead} * sizeof(std::int16_t);
-        printProgress(bytesConsumed, run.inputLength, toConsole);
+        printProgress(progress, bytesConsumed, run.inputLength, toConsole);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -37,40 +38,33 @@ namespace {
 constexpr double kLargestCachedPercent = 1e6;
 constexpr double kBoundaryMargin = 1e-6;
 
-// The line's number read back as a count of hundredths.
-std::uint64_t hundredthsOf(const char* line, std::size_t length) {
-    std::uint64_t hundredths = 0;
-    for (std::size_t i = sizeof kLead - 1; i < length - (sizeof kTail - 1); ++i) {
-        if (line[i] != '.') hundredths = hundredths * 10 + static_cast<unsigned>(line[i] - '0');
-    }
-    return hundredths;
-}
-
 }  // namespace
 
 // On a large input the text changes once in dozens of chunks, so most lines
-// repeat the last. A value is taken to print the cached text only when it
-// lies well inside the interval that rounds to the same hundredths; a value
-// near a rounding boundary is formatted afresh, so the text stays exactly
-// what to_chars (and printf) would give.
+// repeat the last. The cached text stands for the values that round to its
+// hundredths, less a margin at each end: no value near a rounding boundary
+// (where ties and the binary value decide) is ever taken from the cache, so
+// the text stays exactly what to_chars (and printf) would give.
 const char* cachedProgressLine(ProgressLineCache& cache, double percent, std::size_t* length) {
     if (!(percent > cache.low && percent < cache.high)) {
         cache.length = formatProgressLine(cache.line, percent);
-        cache.low = cache.high = 0.0;
-        if (percent >= 0.0 && percent < kLargestCachedPercent) {
-            const double hundredths = static_cast<double>(hundredthsOf(cache.line, cache.length));
-            cache.low = std::max(0.0, (hundredths - 0.5) / 100.0 + kBoundaryMargin);
-            cache.high = (hundredths + 0.5) / 100.0 - kBoundaryMargin;
+        const double hundredths = std::round(percent * 100.0);
+        cache.low = std::max(0.0, (hundredths - 0.5) / 100.0 + kBoundaryMargin);
+        cache.high = (hundredths + 0.5) / 100.0 - kBoundaryMargin;
+        // A value near a boundary (it may have rounded either way) keeps no
+        // interval, nor does one too large for the margin.
+        if (!(percent > cache.low && percent < cache.high && percent < kLargestCachedPercent)) {
+            cache.low = cache.high = 0.0;
         }
     }
     *length = cache.length;
     return cache.line;
 }
 
-void printProgress(std::uint64_t bytesConsumed, std::int64_t inputLength, bool toConsole) {
+void printProgress(ProgressLineCache& cache, std::uint64_t bytesConsumed, std::int64_t inputLength,
+                   bool toConsole) {
     const double percent =
         static_cast<double>(bytesConsumed) * 100.0 / static_cast<double>(inputLength);
-    static ProgressLineCache cache;
     std::size_t length = 0;
     const char* line = cachedProgressLine(cache, percent, &length);
     std::fwrite(line, 1, length, stdout);

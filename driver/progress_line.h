@@ -16,7 +16,8 @@ constexpr std::size_t kProgressLineCapacity =
 std::size_t formatProgressLine(char (&line)[kProgressLineCapacity], double percent);
 
 // The last line made and the open interval of values that are sure to give
-// the same text. It starts empty, so the first value is formatted.
+// the same text. It starts empty, so the first value is formatted. A run
+// keeps one for its whole loop.
 struct ProgressLineCache {
     char line[kProgressLineCapacity];
     std::size_t length = 0;
@@ -30,6 +31,7 @@ const char* cachedProgressLine(ProgressLineCache& cache, double percent, std::si
 
 // Rewrites the progress line: "Done: xx.xx%" and a carriage return. The
 // length counts the skipped header, so the last value stays below 100.
-void printProgress(std::uint64_t bytesConsumed, std::int64_t inputLength, bool toConsole);
+void printProgress(ProgressLineCache& cache, std::uint64_t bytesConsumed, std::int64_t inputLength,
+                   bool toConsole);
 
 #endif

@@ -175,7 +175,7 @@ TEST_P(LargeInputTest, ShowsItsRealProgressAndFinishes) {
     std::vector<std::string> loggedSamples;
     for (const LoggedCall& call : callsNamed(calls, "beEncodeChunk")) loggedSamples.push_back(call["samples"]);
     EXPECT_EQ(loggedSamples, expected.chunkSamples);
-    // One byte per chunk and one for the flush when the tag is written, then the tag.
+    // The tag writer finds one byte per chunk and one of the flush; its tag follows.
     const std::vector<LoggedCall> tags = callsNamed(calls, "beWriteInfoTag");
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0]["size"], std::to_string(expected.chunkSamples.size() + 1));
