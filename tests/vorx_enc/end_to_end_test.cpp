@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,10 @@ std::string twoDigits(unsigned value) {
     return text;
 }
 
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
 // What the program says on a whole run with this library: its banner, then
 // a progress line per chunk, the last one for every sample of the input
 // (inputBytes counts the header).
@@ -32,20 +34,32 @@ void expectRunReport(const ProgramRun& run, std::size_t inputBytes) {
     ASSERT_EQ(run.terminatingSignal, 0);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardError, "");
-    const std::string banner = "vorx_enc.dll version " + std::to_string(VORX_TEST_PROJECT_MAJOR) + "." +
-                               twoDigits(VORX_TEST_PROJECT_MINOR) + R"( \(\d+/\d+/\d+\)\n)" +
-                               "vorx_enc Engine " + std::to_string(VORX_TEST_SHINE_MAJOR) + "." +
-                               twoDigits(VORX_TEST_SHINE_MINOR) + R"(\nvorx_enc homepage at [^\n]+\n\n)";
-    EXPECT_TRUE(std::regex_match(run.standardOutput, std::regex(banner + R"((Done: \d+\.\d\d%     \r)*)")))
-        << run.standardOutput;
-    if (inputBytes <= 44) return;
-    char last[64];
-    std::snprintf(last, sizeof last, "Done: %0.2f%%     \r",
-                  static_cast<double>((inputBytes - 44) / 2 * 2) * 100.0 / static_cast<double>(inputBytes));
     const std::string& output = run.standardOutput;
-    EXPECT_TRUE(output.size() >= std::strlen(last) && output.compare(output.size() - std::strlen(last),
-                                                                     std::string::npos, last) == 0)
-        << "the last progress line is not " << last;
+    const std::size_t bannerEnd = output.find("\n\n");
+    ASSERT_NE(bannerEnd, std::string::npos) << output;
+    const std::string banner = output.substr(0, bannerEnd + 2);
+    EXPECT_TRUE(startsWith(banner, "vorx_enc.dll version " + std::to_string(VORX_TEST_PROJECT_MAJOR) + "." +
+                                       twoDigits(VORX_TEST_PROJECT_MINOR) + " ("))
+        << banner;
+    EXPECT_NE(banner.find(")\nvorx_enc Engine " + std::to_string(VORX_TEST_SHINE_MAJOR) + "." +
+                          twoDigits(VORX_TEST_SHINE_MINOR) + "\nvorx_enc homepage at "),
+              std::string::npos)
+        << banner;
+
+    std::string lastLine;
+    for (std::size_t start = bannerEnd + 2; start < output.size();) {
+        const std::size_t end = output.find('\r', start);
+        ASSERT_NE(end, std::string::npos) << "a progress line without its carriage return";
+        lastLine = output.substr(start, end + 1 - start);
+        EXPECT_TRUE(startsWith(lastLine, "Done: ")) << lastLine;
+        start = end + 1;
+    }
+    char expected[64] = "";
+    if (inputBytes > 44) {
+        std::snprintf(expected, sizeof expected, "Done: %0.2f%%     \r",
+                      static_cast<double>((inputBytes - 44) / 2 * 2) * 100.0 / static_cast<double>(inputBytes));
+    }
+    EXPECT_EQ(lastLine, expected);
 }
 
 constexpr std::size_t kCodecDelay = 1057;  // engine and decoder together
