@@ -31,6 +31,8 @@ std::size_t readChunk(EncodingRun& run, bool* failed) {
 bool encodeAllChunks(EncodingRun& run) {
     const bool toConsole = platform::isConsole(stdout);
     ProgressLineCache progress;
+    // Against an unknown length any percentage would be wrong.
+    const bool showProgress = run.inputLength > kUnknownLength;
     std::uint64_t bytesConsumed = 0;
     for (;;) {
         bool readFailed = false;
@@ -53,7 +55,7 @@ bool encodeAllChunks(EncodingRun& run) {
         if (!writeEncodedBytes(run, bytesProduced)) return false;
 
         bytesConsumed += std::uint64_t{samplesRead} * sizeof(std::int16_t);
-        printProgress(progress, bytesConsumed, run.inputLength, toConsole);
+        if (showProgress) printProgress(progress, bytesConsumed, run.inputLength, toConsole);
     }
 }
 

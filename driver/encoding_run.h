@@ -7,6 +7,9 @@
 
 #include "encoder_contract.h"
 
+// The input length of a pipe, a FIFO, a device or a file that reports none.
+constexpr std::int64_t kUnknownLength = 0;
+
 // Everything one run shares between its stages. It lives until the process
 // ends; only the successful path releases what it holds.
 struct EncodingRun {
@@ -22,8 +25,9 @@ struct EncodingRun {
     std::uint8_t* outputBuffer = nullptr;
     std::int16_t* sampleBuffer = nullptr;
 
-    // Bytes of the whole input, header included. 64-bit so that inputs of
-    // 2 GiB and more report their progress right.
+    // Bytes of the whole input, header included, or kUnknownLength; only a
+    // known length gets a progress line. 64-bit so that inputs of 2 GiB and
+    // more report their progress right.
     std::int64_t inputLength = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "encoder_entry_points.h"
 #include "encoding_loop.h"
 #include "encoding_run.h"
+#include "standard_streams.h"
 #include "stream_setup.h"
 #include "version_banner.h"
 
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
     // Lives until the process ends: failure paths leave their files, buffers
     // and stream to the end of the process.
     static EncodingRun run;
+
+    // Before anything else, so that no file the run opens can become a
+    // standard stream and take the console text into it.
+    if (!platform::openMissingStandardStreams()) return kExitFailure;
+    platform::outliveConsoleReader();
 
     if (!readCommandLine(argc, argv, run)) return kExitFailure;
     if (!bindEncoderLibrary()) return kExitFailure;

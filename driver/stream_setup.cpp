@@ -1,10 +1,12 @@
 #include "stream_setup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "encoder_entry_points.h"
+#include "file_kind.h"
 #include "file_streams.h"
 #include "fixed_stream_settings.h"
 
@@ -23,27 +25,45 @@ constexpr std::size_t kStreamBufferBytes = 128 * 1024;
 char inputStreamBuffer[kStreamBufferBytes];
 char outputStreamBuffer[kStreamBufferBytes];
 
-bool openFiles(EncodingRun& run) {
-    run.input = std::fopen(run.inputName.c_str(), "rb");
-    if (run.input == nullptr) {
-        std::fprintf(stderr, "Error opening %s", run.inputName.c_str());
-        return false;
-    }
+bool inputFails(const char* name) {
+    std::fprintf(stderr, "Error opening %s", name);
+    return false;
+}
+
+bool outputFails(const char* name) {
+    std::fprintf(stderr, "Error creating file %s", name);
+    return false;
+}
+
+// Console text written into the file being read or written would end up
+// among the samples or the encoded bytes.
+bool isStandardOutputOrError(const char* name) {
+    return platform::namesOpenFile(stdout, name) || platform::namesOpenFile(stderr, name);
+}
+
+bool openInput(EncodingRun& run) {
+    const char* name = run.inputName.c_str();
+    if (isStandardOutputOrError(name)) return inputFails(name);
+    run.input = std::fopen(name, "rb");
+    if (run.input == nullptr) return inputFails(name);
     // Set before any other use of the stream, as setvbuf requires. A refusal
     // only leaves the default buffer, so its result is not tested.
     std::setvbuf(run.input, inputStreamBuffer, _IOFBF, kStreamBufferBytes);
+    // A directory opens for reading on POSIX and fails only at the first
+    // read, by which time the output would be emptied.
+    if (platform::kindOfOpenFile(run.input) == platform::FileKind::directory) return inputFails(name);
+    return true;
+}
+
+bool createOutput(EncodingRun& run) {
+    const char* name = run.outputName.c_str();
     // Opening for writing empties the file. An output name that leads back
     // to the input (a link named like the output) would destroy the input
     // and leave a "complete" run with nothing in either file.
-    if (platform::namesOpenFile(run.input, run.outputName.c_str())) {
-        std::fprintf(stderr, "Error creating file %s", run.outputName.c_str());
-        return false;
-    }
-    run.output = std::fopen(run.outputName.c_str(), "wb+");
-    if (run.output == nullptr) {
-        std::fprintf(stderr, "Error creating file %s", run.outputName.c_str());
-        return false;
-    }
+    if (platform::namesOpenFile(run.input, name)) return outputFails(name);
+    if (isStandardOutputOrError(name)) return outputFails(name);
+    run.output = std::fopen(name, "wb+");
+    if (run.output == nullptr) return outputFails(name);
     std::setvbuf(run.output, outputStreamBuffer, _IOFBF, kStreamBufferBytes);
     return true;
 }
@@ -81,19 +101,34 @@ bool obtainBuffers(EncodingRun& run) {
     return true;
 }
 
+// A stream that cannot seek has its header read and dropped. An input
+// shorter than the header is at its end afterwards either way, so the first
+// read finds nothing.
+bool skipHeaderByReading(std::FILE* input) {
+    char header[kWavHeaderBytes];
+    return std::fread(header, 1, sizeof header, input) == sizeof header;
+}
+
 // No header is parsed: the data behind it is taken to be what the usage note
-// says. An input shorter than the header leaves the position past its end,
-// so the first read finds nothing.
+// says. Only a file on disk has a length to show progress against and
+// seeks; a pipe, a FIFO or a device keeps the length unknown (0), and so
+// does a file that reports none, such as one of /proc.
 void positionAtSampleData(EncodingRun& run) {
-    platform::seekFile(run.input, 0, SEEK_END);
-    run.inputLength = platform::tellFile(run.input);
-    platform::seekFile(run.input, kWavHeaderBytes, SEEK_SET);
+    run.inputLength = kUnknownLength;
+    if (platform::kindOfOpenFile(run.input) == platform::FileKind::regular &&
+        platform::seekFile(run.input, 0, SEEK_END)) {
+        run.inputLength = std::max(platform::tellFile(run.input), kUnknownLength);
+        platform::seekFile(run.input, kWavHeaderBytes, SEEK_SET);
+        return;
+    }
+    skipHeaderByReading(run.input);
 }
 
 }  // namespace
 
 bool setUpStream(EncodingRun& run) {
-    if (!openFiles(run)) return false;
+    if (!openInput(run)) return false;
+    if (!createOutput(run)) return false;
     if (!openEncodingStream(run)) return false;
     if (!obtainBuffers(run)) return false;
     positionAtSampleData(run);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crc16.h"
+#include "file_kind.h"
 #include "mpeg_frame.h"
 #include "result_codes.h"
 
@@ -77,6 +78,10 @@ ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>&
 }  // namespace
 
 ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
+    // Looked at before either open: a FIFO would keep the reader waiting
+    // for a writer (the program's own output, read to its end, has none
+    // left), and a terminal for a line.
+    if (platform::isSpecialFile(platform::kindOfName(fileName))) return kVorxNotAFileOnDisk;
     ScannedFile scanned;
     {
         File file(std::fopen(fileName, "rb"));

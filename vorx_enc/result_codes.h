@@ -59,6 +59,9 @@ enum VorxEncResult : ResultCode {
     kVorxFileMismatch = 18,
     // A tag writer could not write the completed Info frame back.
     kVorxFileWriteFailed = 19,
+    // A tag writer was given the name of a FIFO, a device or a directory.
+    // It does not open it: that could wait for ever, or act on the device.
+    kVorxNotAFileOnDisk = 20,
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "encoded_bytes.h"
 #include "encoder_contract.h"
 #include "fake_plan.h"
+#include "file_kind.h"
 #include "process_probe.h"
 
 namespace {
@@ -62,7 +63,10 @@ using fake_encoder::logCall;
                   fake_encoder::fileSizeOnDisk(fileName));
 }
 
+// Like the real library, a FIFO, a device or a directory is left alone:
+// opening one to append could wait for a reader that never comes.
 [[maybe_unused]] void appendTrailer(const char* fileName, const std::string& trailer) {
+    if (platform::isSpecialFile(platform::kindOfName(fileName))) return;
     std::FILE* file = std::fopen(fileName, "ab");
     if (file == nullptr) return;
     std::fwrite(trailer.data(), 1, trailer.size(), file);

@@ -374,12 +374,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 using EncodingLoopFaults = ProgramTest;
 
-// A directory opens for reading on Linux but cannot be read: that is an
-// error, not an empty input, and the output is not completed.
+// A file that opens but cannot be read is an error, not an empty input, and
+// the output is not completed. The program's own memory as a file cannot be
+// read at the low addresses where its samples would begin (EIO).
 TEST_F(EncodingLoopFaults, UnreadableInputIsAnError) {
     useFullLibrary("flushBytes=5");
-    fs::create_directory(workDir_ / "take.wav");
-    rememberInput("take.wav");
+    fs::create_symlink("/proc/self/mem", workDir_ / "take.wav");
 
     const ProgramRun result = run({"take.wav"});
 
@@ -388,7 +388,7 @@ TEST_F(EncodingLoopFaults, UnreadableInputIsAnError) {
     EXPECT_EQ(result.standardOutput, kDefaultBanner);
     EXPECT_EQ(callNames(loggedCalls()), initThen());
     EXPECT_EQ(readWorkFile("take.wav.mp3"), "");
-    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav.mp3", "take.wav/"}));
+    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav -> /proc/self/mem", "take.wav.mp3"}));
 }
 
 }  // namespace

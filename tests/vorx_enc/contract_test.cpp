@@ -1,6 +1,10 @@
 // The library's contract as tables: what each entry point refuses, with
 // which code, and what it accepts.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -227,6 +231,67 @@ TEST_F(TagWriters, LeaveAFileThatIsNotOursUnchanged) {
 TEST_F(TagWriters, MissingFileIsUnreadable) {
     EXPECT_EQ(beWriteVBRHeader(dir.path("none.mp3").c_str()), kVorxFileUnreadable);
 }
+
+// What each writer is handed in place of a file on disk. The FIFO has a
+// writer with bytes in it, so a writer that opened and read it would come
+// back with another code at once rather than wait for ever.
+enum class SpecialFile { fifo, device, directory };
+
+struct SpecialFileCase {
+    const char* label;
+    SpecialFile kind;
+};
+
+class TagWritersRefuse : public TagWriters, public ::testing::WithParamInterface<SpecialFileCase> {
+protected:
+    void TearDown() override {
+        if (fifoEnd >= 0) ::close(fifoEnd);
+    }
+
+    std::string make(SpecialFile kind) {
+        const std::string path = dir.path("take.wav.mp3");
+        if (kind == SpecialFile::device) return "/dev/null";
+        if (kind == SpecialFile::directory) {
+            EXPECT_EQ(::mkdir(path.c_str(), 0755), 0);
+            return path;
+        }
+        EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        fifoEnd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+        EXPECT_EQ(::write(fifoEnd, kWaiting, sizeof kWaiting), static_cast<ssize_t>(sizeof kWaiting));
+        return path;
+    }
+
+    // The bytes still in the FIFO: all of them, if nobody opened it to read.
+    std::string leftInFifo() const {
+        char bytes[64] = {};
+        const ssize_t count = ::read(fifoEnd, bytes, sizeof bytes);
+        return count > 0 ? std::string(bytes, static_cast<std::size_t>(count)) : "";
+    }
+
+    static constexpr char kWaiting[] = "bytes that are not a frame";
+    int fifoEnd = -1;
+};
+
+TEST_P(TagWritersRefuse, WithoutOpeningTheName) {
+    const std::string path = make(GetParam().kind);
+    EXPECT_EQ(beWriteVBRHeader(path.c_str()), kVorxNotAFileOnDisk);
+    library_runs::Encoding run = library_runs::encode(fixedStreamSettings(), tone);
+    ASSERT_EQ(run.failure, kVorxOk);
+    EXPECT_EQ(beWriteInfoTag(run.handle, path.c_str()), kVorxNotAFileOnDisk);
+    if (GetParam().kind == SpecialFile::fifo) {
+        EXPECT_EQ(leftInFifo(), std::string(kWaiting, sizeof kWaiting));
+    }
+    // The record stays for the real file.
+    const std::string own = dir.path("own.mp3");
+    ASSERT_TRUE(mp3_check::writeFile(own, run.bytes));
+    EXPECT_EQ(beWriteInfoTag(run.handle, own.c_str()), kVorxOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(TagWriters, TagWritersRefuse,
+                         ::testing::Values(SpecialFileCase{"Fifo", SpecialFile::fifo},
+                                           SpecialFileCase{"Device", SpecialFile::device},
+                                           SpecialFileCase{"Directory", SpecialFile::directory}),
+                         [](const ::testing::TestParamInfo<SpecialFileCase>& param) { return param.param.label; });
 
 TEST_F(TagWriters, InfoTagRefusesAnotherStreamsFile) {
     library_runs::Encoding first = library_runs::encode(fixedStreamSettings(), tone);
