@@ -55,6 +55,15 @@ bool openInput(EncodingRun& run) {
     return true;
 }
 
+// A FIFO opened for reading too would be its own reader: with no other one
+// its bytes would vanish at the close of a "complete" run, and a reader
+// that leaves early would leave the program waiting on a full pipe for
+// ever. Opened for writing only, it waits for a reader as any writer of a
+// FIFO does, and a reader that leaves makes the next write fail.
+const char* outputMode(const char* name) {
+    return platform::kindOfName(name) == platform::FileKind::pipe ? "wb" : "wb+";
+}
+
 bool createOutput(EncodingRun& run) {
     const char* name = run.outputName.c_str();
     // Opening for writing empties the file. An output name that leads back
@@ -62,7 +71,7 @@ bool createOutput(EncodingRun& run) {
     // and leave a "complete" run with nothing in either file.
     if (platform::namesOpenFile(run.input, name)) return outputFails(name);
     if (isStandardOutputOrError(name)) return outputFails(name);
-    run.output = std::fopen(name, "wb+");
+    run.output = std::fopen(name, outputMode(name));
     if (run.output == nullptr) return outputFails(name);
     std::setvbuf(run.output, outputStreamBuffer, _IOFBF, kStreamBufferBytes);
     return true;

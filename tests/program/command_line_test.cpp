@@ -1,5 +1,6 @@
-// The command line: the usage block for anything but one name, and the
-// two names derived from that one, which reach the file system and every
+// The entry and the command line: the standard streams made safe before
+// anything else, the usage block for anything but one name, and the two
+// names derived from that one, which reach the file system and every
 // message byte for byte.
 
 #include <algorithm>
@@ -104,5 +105,59 @@ std::vector<NameCase> outputNameCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, OutputNameTest, ::testing::ValuesIn(outputNameCases()), CaseLabel());
+
+struct ClosedStreamsCase {
+    const char* label;
+    bool inputClosed;
+    bool outputClosed;
+    bool errorClosed;
+    std::string plan;
+};
+
+class ClosedStreamsTest : public ProgramTest, public ::testing::WithParamInterface<ClosedStreamsCase> {};
+
+// Started without some of its standard streams, the program must not let
+// its own files take their numbers: the banner, the progress lines or a
+// message would be written into the output. Enough chunks that the
+// progress lines overflow standard output's buffer before the output is
+// closed.
+TEST_P(ClosedStreamsTest, KeepTheConsoleTextOutOfTheFiles) {
+    const ClosedStreamsCase& param = GetParam();
+    useFullLibrary(param.plan);
+    const std::string input = inputOfSize(44 + 2 * 4 * 600);
+    writeInput("take.wav", input);
+
+    const StreamConnection closed{StreamConnection::Kind::closed};
+    RunOptions options;
+    if (param.inputClosed) options.standardInput = closed;
+    if (param.outputClosed) options.standardOutput = closed;
+    if (param.errorClosed) options.standardError = closed;
+    const ProgramRun result = run({"take.wav"}, options);
+    const ExpectedEncoding expected = expectEncoding(input, plan());
+
+    ASSERT_EQ(result.terminatingSignal, 0);
+    const bool complete = !expected.encodeFailed;
+    EXPECT_EQ(result.exitStatus, complete ? 0 : 255);
+    EXPECT_EQ(readWorkFile("take.wav.mp3"),
+              expected.encodedBytes + (complete ? fake_encoder::infoTagTrailer(plan().handle) : ""));
+    if (!param.outputClosed) {
+        EXPECT_EQ(result.standardOutput, kDefaultBanner + expected.progress);
+    }
+    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3"}));
+}
+
+const char* const kManySmallChunks = "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, ClosedStreamsTest,
+    ::testing::Values(
+        ClosedStreamsCase{"InputAndOutputClosed", true, true, false, kManySmallChunks},
+        // The message of a failed encode is written at once, before the
+        // chunks still in the output's buffer.
+        ClosedStreamsCase{"InputAndErrorClosed", true, false, true,
+                          std::string(kManySmallChunks) + "\nencodeResult.300=5"},
+        ClosedStreamsCase{"AllThreeClosed", true, true, true, kManySmallChunks},
+        ClosedStreamsCase{"OutputClosed", false, true, false, kManySmallChunks}),
+    CaseLabel());
 
 }  // namespace

@@ -181,6 +181,7 @@ void ProgramTest::SetUp() {
 }
 
 void ProgramTest::TearDown() {
+    for (const int fd : streamFiles_) ::close(fd);
     for (const auto& [name, before] : inputs_) {
         EXPECT_TRUE(fingerprintOf(workDir_ / name) == before) << "the run changed its input " << name;
     }
@@ -266,6 +267,21 @@ std::vector<std::string> ProgramTest::workTree() const {
     listTree(directory, "", entries);
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+StreamConnection ProgramTest::workFileStream(const std::string& name, int flags) {
+    const int fd = ::open((workDir_ / name).c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot open " + name);
+    streamFiles_.push_back(fd);
+    StreamConnection connection{StreamConnection::Kind::descriptor};
+    connection.descriptor = fd;
+    return connection;
+}
+
+std::string ProgramTest::makeFifo(const std::string& name) const {
+    const fs::path path = workDir_ / name;
+    if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the FIFO " + name);
+    return path.string();
 }
 
 ProgramRun ProgramTest::run(const std::vector<std::string>& arguments, const RunOptions& options) {

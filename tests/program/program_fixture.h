@@ -92,6 +92,12 @@ protected:
     // directory ends in '/', a symbolic link in " -> " and its target.
     std::vector<std::string> workTree() const;
 
+    // A standard stream on a file of the working directory, opened with
+    // these flags (O_APPEND for ">>", O_TRUNC for ">"); closed at the end.
+    StreamConnection workFileStream(const std::string& name, int flags);
+    // A FIFO of the working directory; the case works its far end.
+    std::string makeFifo(const std::string& name) const;
+
     ProgramRun run(const std::vector<std::string>& arguments, const RunOptions& options = {});
     std::vector<LoggedCall> loggedCalls() const;
     const fake_encoder::FakePlan& plan() const { return plan_; }
@@ -104,6 +110,7 @@ protected:
 private:
     fake_encoder::FakePlan plan_;
     std::map<std::string, FileFingerprint> inputs_;
+    std::vector<int> streamFiles_;
 };
 
 // Bytes that look like samples and differ at every position, so that a

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -79,7 +80,28 @@ struct Streams {
     std::vector<int> opened;
     Terminal terminal;
     std::string capturePath[3];
+    int leavingReader[3] = {-1, -1, -1};
+    std::size_t readerTakes[3] = {0, 0, 0};
 };
+
+// Takes up to count bytes as they come, then closes the pipe: from then on
+// every write of the program to it fails (or raises SIGPIPE).
+std::string takeAndLeave(int reader, std::size_t count) {
+    std::string text;
+    char buffer[4096];
+    while (text.size() < count) {
+        const ssize_t got = ::read(reader, buffer, std::min(sizeof buffer, count - text.size()));
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(reader);
+    return text;
+}
 
 void prepare(Streams& streams, int number, const StreamConnection& connection,
              const std::string& captureDirectory) {
@@ -108,6 +130,16 @@ void prepare(Streams& streams, int number, const StreamConnection& connection,
             if (connection.descriptor < 0) throw std::logic_error("no descriptor given");
             fd = connection.descriptor;
             break;
+        case Kind::leavingReader: {
+            if (number == STDIN_FILENO) throw std::logic_error("standard input has no reader to leave");
+            int ends[2] = {-1, -1};
+            if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+            streams.leavingReader[number] = ends[0];
+            streams.readerTakes[number] = connection.readerTakes;
+            fd = ends[1];
+            streams.opened.push_back(fd);
+            break;
+        }
     }
     // Kept above the three standard numbers, so that putting one in place
     // cannot overwrite another that is still to be put.
@@ -167,6 +199,12 @@ ProgramRun runProgram(const Launch& launch, const std::string& captureDirectory)
 
     for (const int fd : streams.opened) ::close(fd);
     ProgramRun run;
+    std::string* const received[3] = {nullptr, &run.standardOutput, &run.standardError};
+    for (int number = STDOUT_FILENO; number <= STDERR_FILENO; ++number) {
+        if (streams.leavingReader[number] >= 0) {
+            *received[number] = takeAndLeave(streams.leavingReader[number], streams.readerTakes[number]);
+        }
+    }
     if (streams.terminal.controller >= 0) {
         run.standardOutput = drainTerminal(streams.terminal.controller);
         ::close(streams.terminal.controller);

@@ -1,6 +1,7 @@
 #ifndef VORX_TESTS_PROGRAM_RUN_H
 #define VORX_TESTS_PROGRAM_RUN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,9 +15,13 @@ struct StreamConnection {
         nullDevice,  // /dev/null
         closed,      // no descriptor at all: the program starts without the stream
         descriptor,  // one the caller opened (a file, a pipe's end, a FIFO) and closes
+        // A pipe whose reader takes readerTakes bytes and then goes away, as
+        // "| head -c N" does; what it took is read back into ProgramRun.
+        leavingReader,
     };
     Kind kind = Kind::captured;
-    int descriptor = -1;  // for Kind::descriptor
+    int descriptor = -1;          // for Kind::descriptor
+    std::size_t readerTakes = 0;  // for Kind::leavingReader
 };
 
 // How the program is started: exactly this argument vector and environment,
@@ -41,7 +46,8 @@ struct Launch {
 struct ProgramRun {
     int exitStatus = -1;        // as a POSIX shell sees it: -1 is 255
     int terminatingSignal = 0;  // non-zero if the program was killed
-    // What a captured stream or the terminal received; empty for the others.
+    // What a captured stream, the terminal or a leaving reader received;
+    // empty for the others.
     std::string standardOutput;
     std::string standardError;
 };
