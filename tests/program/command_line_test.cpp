@@ -156,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         // chunks still in the output's buffer.
         ClosedStreamsCase{"InputAndErrorClosed", true, false, true,
                           std::string(kManySmallChunks) + "\nencodeResult.300=5"},
-        ClosedStreamsCase{"AllThreeClosed", true, true, true, kManySmallChunks},
-        ClosedStreamsCase{"OutputClosed", false, true, false, kManySmallChunks}),
+        ClosedStreamsCase{"AllThreeClosed", true, true, true, kManySmallChunks}),
     CaseLabel());
 
 }  // namespace

@@ -2,12 +2,17 @@
 // every way they can fail: the message names the argument, nothing is
 // created that was not there, and the library sees nothing it should not.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "encoded_bytes.h"
+#include "expected_encoding.h"
+#include "fifo_peer.h"
 #include "program_fixture.h"
 #include "tone_wav.h"
 
@@ -71,6 +76,7 @@ enum class InputObstacle {
     absentInFolders,    // nothing of that name, but its folders are there
     danglingLink,
     noReadPermission,
+    directory,          // a folder of that name, beside an earlier output
 };
 
 struct UnopenableCase {
@@ -101,6 +107,12 @@ TEST_P(UnopenableInputTest, ReportsTheArgumentAndCreatesNothing) {
             fs::permissions(workDir_ / param.argument, fs::perms::owner_write);
             rememberInput(param.argument);
             break;
+        case InputObstacle::directory:
+            // Opening it for reading works on POSIX; only reading it fails.
+            fs::create_directory(workDir_ / param.argument);
+            rememberInput(param.argument);
+            writeInput(param.argument + ".mp3", "an earlier run's output");
+            break;
     }
     const std::vector<std::string> before = workTree();
 
@@ -121,7 +133,8 @@ std::vector<UnopenableCase> unopenableCases() {
         {"EmptyName", "", InputObstacle::absent},
         {"Of600CharactersInFolders", nestedPathOfLength(600), InputObstacle::absentInFolders},
         {"DanglingLink", "take.wav", InputObstacle::danglingLink},
-        {"NoReadPermission", "take.wav", InputObstacle::noReadPermission}};
+        {"NoReadPermission", "take.wav", InputObstacle::noReadPermission},
+        {"Directory", "music", InputObstacle::directory}};
     for (const TypedName& typed : typedNames()) {
         cases.push_back({std::string("Missing") + typed.label, typed.name, InputObstacle::absent});
     }
@@ -214,6 +227,145 @@ std::vector<UncreatableCase> uncreatableCases() {
 
 INSTANTIATE_TEST_SUITE_P(SetUpFaults, UncreatableOutputTest, ::testing::ValuesIn(uncreatableCases()),
                          CaseLabel());
+
+enum class InputSource {
+    fifo,                 // a FIFO of that name, written by the test
+    pipeOnStandardInput,  // a link to /dev/stdin, which is a pipe
+    procFile,             // a link to /proc/self/cmdline: length 0, yet it has bytes
+};
+
+struct UnseekableCase {
+    const char* label;
+    InputSource source;
+    std::size_t size;  // of the FIFO's or the pipe's bytes
+};
+
+class UnseekableInputTest : public ProgramTest, public ::testing::WithParamInterface<UnseekableCase> {};
+
+// An input that cannot seek has its header read and dropped, and one of no
+// known length gets no progress line rather than a wrong one. Every sample
+// behind the header reaches the library, in order.
+TEST_P(UnseekableInputTest, SkipsTheHeaderByReadingAndShowsNoProgress) {
+    const UnseekableCase& param = GetParam();
+    useFullLibrary("samplesPerChunk=10\nchunkBytes=4\nflushBytes=3");
+    RunOptions options;
+    std::string input = inputOfSize(param.size);
+    std::string link;
+    int pipeEnd = -1;
+    std::unique_ptr<FifoPeer> writer;
+    switch (param.source) {
+        case InputSource::fifo:
+            writer = FifoPeer::writer(makeFifo("take.wav"), input);
+            break;
+        case InputSource::pipeOnStandardInput: {
+            link = "/dev/stdin";
+            int ends[2];
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            ASSERT_EQ(::write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+            ::close(ends[1]);
+            pipeEnd = ends[0];
+            options.standardInput = StreamConnection{StreamConnection::Kind::descriptor, pipeEnd};
+            break;
+        }
+        case InputSource::procFile:
+            // The program's own argument vector, as the test sets it.
+            link = "/proc/self/cmdline";
+            options.programName = std::string(param.size, 'p');
+            input = options.programName + '\0' + "take.wav" + '\0';
+            break;
+    }
+    if (!link.empty()) fs::create_symlink(link, workDir_ / "take.wav");
+
+    const ProgramRun result = run({"take.wav"}, options);
+    if (writer) writer->finish();
+    if (pipeEnd >= 0) ::close(pipeEnd);
+    const ExpectedEncoding expected = expectEncoding(input, plan());
+    const std::vector<LoggedCall> calls = loggedCalls();
+
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, kDefaultBanner);
+    const std::vector<LoggedCall> encodes = callsNamed(calls, "beEncodeChunk");
+    ASSERT_EQ(encodes.size(), expected.chunkSamples.size());
+    for (std::size_t i = 0; i < encodes.size(); ++i) {
+        EXPECT_EQ(encodes[i]["samples"], std::to_string(expected.chunkSamples[i])) << "chunk " << i + 1;
+        EXPECT_EQ(encodes[i]["checksum"], expected.chunkChecksums[i]) << "chunk " << i + 1;
+    }
+    EXPECT_EQ(readWorkFile("take.wav.mp3"), expected.encodedBytes + fake_encoder::infoTagTrailer(plan().handle));
+    EXPECT_EQ(workTree(), (std::vector<std::string>{link.empty() ? "take.wav" : "take.wav -> " + link,
+                                                    "take.wav.mp3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUp, UnseekableInputTest,
+    ::testing::Values(UnseekableCase{"Fifo", InputSource::fifo, 44 + 2 * 45 + 1},
+                      // Nothing is left to encode, as with a short file.
+                      UnseekableCase{"FifoShorterThanTheHeader", InputSource::fifo, 30},
+                      UnseekableCase{"PipeOnStandardInput", InputSource::pipeOnStandardInput, 44 + 2 * 45},
+                      UnseekableCase{"FileOfLengthZeroThatHasBytes", InputSource::procFile, 300}),
+    CaseLabel());
+
+enum class ConsoleStream { output, error };
+
+struct ConsoleFileCase {
+    const char* label;
+    ConsoleStream stream;
+    std::string file;  // the run's input or output
+    int flags;         // O_APPEND as ">>" opens it, O_TRUNC as ">"
+    std::string standardError;
+};
+
+class ConsoleFileTest : public ProgramTest, public ::testing::WithParamInterface<ConsoleFileCase> {};
+
+// Standard output or error on the run's own input or output file: the
+// console text would be read as samples or mixed into the encoded bytes.
+// Refused before anything is opened for writing; the file holds only what
+// was there and the console text that the user sent to it.
+TEST_P(ConsoleFileTest, IsRefusedBeforeAnythingIsWritten) {
+    const ConsoleFileCase& param = GetParam();
+    useFullLibrary();
+    const std::string input = inputOfSize(44 + 2 * 100);
+    const bool onInput = param.file == "take.wav";
+    if (onInput) {
+        writeWorkFile("take.wav", input);
+    } else {
+        writeInput("take.wav", input);
+        writeWorkFile("take.wav.mp3", "an earlier run's output");
+    }
+    const std::string before = readWorkFile(param.file);
+    RunOptions options;
+    const bool onOutput = param.stream == ConsoleStream::output;
+    (onOutput ? options.standardOutput : options.standardError) =
+        workFileStream(param.file, O_WRONLY | param.flags);
+
+    const ProgramRun result = run({"take.wav"}, options);
+
+    EXPECT_EQ(result.exitStatus, 255);
+    if (onOutput) {
+        EXPECT_EQ(result.standardError, param.standardError);
+    } else {
+        EXPECT_EQ(result.standardOutput, kDefaultBanner);
+    }
+    const std::string consoleText = onOutput ? kDefaultBanner : param.standardError;
+    EXPECT_EQ(readWorkFile(param.file), (param.flags == O_TRUNC ? "" : before) + consoleText);
+    EXPECT_EQ(callNames(loggedCalls()), (std::vector<std::string>{"loaded", "beVersion"}));
+    const std::vector<std::string> tree = {"take.wav", "take.wav.mp3"};
+    EXPECT_EQ(workTree(), std::vector<std::string>(tree.begin(), tree.begin() + (onInput ? 1 : 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUpFaults, ConsoleFileTest,
+    ::testing::Values(
+        ConsoleFileCase{"OutputIsStandardOutput", ConsoleStream::output, "take.wav.mp3", O_TRUNC,
+                        "Error creating file take.wav.mp3"},
+        ConsoleFileCase{"OutputIsAppendedStandardOutput", ConsoleStream::output, "take.wav.mp3", O_APPEND,
+                        "Error creating file take.wav.mp3"},
+        ConsoleFileCase{"OutputIsAppendedStandardError", ConsoleStream::error, "take.wav.mp3", O_APPEND,
+                        "Error creating file take.wav.mp3"},
+        ConsoleFileCase{"InputIsAppendedStandardOutput", ConsoleStream::output, "take.wav", O_APPEND,
+                        "Error opening take.wav"},
+        ConsoleFileCase{"InputIsAppendedStandardError", ConsoleStream::error, "take.wav", O_APPEND,
+                        "Error opening take.wav"}),
+    CaseLabel());
 
 struct SetUpFailureCase {
     const char* label;

@@ -18,13 +18,13 @@ void waitAMoment() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); 
 
 }  // namespace
 
-FifoPeer FifoPeer::writer(const std::string& path, std::string bytes) {
+std::unique_ptr<FifoPeer> FifoPeer::writer(const std::string& path, std::string bytes) {
     if (bytes.size() > kPipeBuffer) throw std::logic_error("more than a pipe holds");
-    return FifoPeer(path, true, std::move(bytes), 0);
+    return std::unique_ptr<FifoPeer>(new FifoPeer(path, true, std::move(bytes), 0));
 }
 
-FifoPeer FifoPeer::reader(const std::string& path, std::size_t limit) {
-    return FifoPeer(path, false, "", limit);
+std::unique_ptr<FifoPeer> FifoPeer::reader(const std::string& path, std::size_t limit) {
+    return std::unique_ptr<FifoPeer>(new FifoPeer(path, false, "", limit));
 }
 
 FifoPeer::FifoPeer(const std::string& path, bool writes, std::string bytes, std::size_t limit)

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -14,12 +15,13 @@ public:
     // Writes the bytes once a reader has opened the FIFO, then closes it.
     // At most a pipe's buffer (64 KiB), so that it never waits on a reader
     // that has stopped reading.
-    static FifoPeer writer(const std::string& path, std::string bytes);
+    static std::unique_ptr<FifoPeer> writer(const std::string& path, std::string bytes);
     // Reads what arrives, up to limit bytes, then closes the FIFO.
-    static FifoPeer reader(const std::string& path, std::size_t limit = static_cast<std::size_t>(-1));
+    static std::unique_ptr<FifoPeer> reader(const std::string& path,
+                                            std::size_t limit = static_cast<std::size_t>(-1));
 
-    FifoPeer(FifoPeer&& other) = delete;
     FifoPeer(const FifoPeer&) = delete;
+    FifoPeer& operator=(const FifoPeer&) = delete;
     ~FifoPeer();
 
     // Waits for the thread; one still waiting for a program that never
