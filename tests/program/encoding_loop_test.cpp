@@ -4,11 +4,13 @@
 // the file's failures leave it open.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "encoded_bytes.h"
 #include "expected_encoding.h"
+#include "fifo_peer.h"
 #include "output_fault.h"
 #include "program_fixture.h"
 
@@ -315,8 +317,11 @@ TEST_P(OutputFaultTest, KeepsEveryByteThatFits) {
     const std::string input = inputOfSize(44 + 2 * 100);
     writeInput("take.wav", input);
     RunOptions options;
+    std::unique_ptr<FifoPeer> reader;
     if (param.medium == OutputMedium::full) {
         fs::create_symlink("/dev/full", workDir_ / "take.wav.mp3");
+    } else if (param.medium == OutputMedium::fifoReaderLeaves) {
+        reader = FifoPeer::reader(makeFifo("take.wav.mp3"), static_cast<std::size_t>(param.limit));
     } else {
         writeWorkFile("take.wav.mp3", "an earlier run's output, longer than nothing");
         options.fileSizeLimited = true;
@@ -324,6 +329,7 @@ TEST_P(OutputFaultTest, KeepsEveryByteThatFits) {
     }
 
     const ProgramRun result = run({"take.wav"}, options);
+    const std::string delivered = reader ? reader->finish() : "";
     const ExpectedEncoding expected = expectEncoding(input, plan());
     const std::vector<LoggedCall> calls = loggedCalls();
 
@@ -342,7 +348,7 @@ TEST_P(OutputFaultTest, KeepsEveryByteThatFits) {
     }
     // Exactly the bytes up to the limit: none lost, none after a gap. The
     // tag writer's own trailer does not fit either, and is no fault of ours.
-    const std::string output = readWorkFile("take.wav.mp3");
+    const std::string output = reader ? delivered : readWorkFile("take.wav.mp3");
     ASSERT_LE(param.limit, expected.encodedBytes.size());
     EXPECT_EQ(output.size(), param.limit);
     EXPECT_TRUE(output == expected.encodedBytes.substr(0, param.limit)) << "the kept bytes differ";
@@ -357,6 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
     EncodingLoopFaults, OutputFaultTest,
     ::testing::Values(
         OutputFaultCase{"ChunkWriteOnAFullMedium", kMegabyteChunks, OutputMedium::full, 0, chunks(1), 0, false},
+        // The program must not be a reader of its own FIFO, or its writes
+        // would wait for ever once the pipe is full.
+        OutputFaultCase{"FifoReaderLeavesInTheFirstChunk", kMegabyteChunks, OutputMedium::fifoReaderLeaves, 100,
+                        chunks(1), 0, false},
         OutputFaultCase{"LimitInTheFirstChunk", kMegabyteChunks, OutputMedium::sizeLimited, kMiB / 2, chunks(1),
                         0, false},
         OutputFaultCase{"LimitInTheMiddle", kMegabyteChunks, OutputMedium::sizeLimited, 2 * kMiB + kMiB / 2,
@@ -370,6 +380,54 @@ INSTANTIATE_TEST_SUITE_P(
         OutputFaultCase{"LimitInTheFlush", std::string(kMegabyteChunks) + "flushBytes=1048576",
                         OutputMedium::sizeLimited, 4 * kMiB + kMiB / 2, then(chunks(4), {"beDeinitStream"}), 4,
                         false}),
+    CaseLabel());
+
+struct LeavingReaderCase {
+    const char* label;
+    bool onStandardError;
+    std::size_t readerTakes;
+    std::string plan;
+};
+
+class LeavingReaderTest : public ProgramTest, public ::testing::WithParamInterface<LeavingReaderCase> {};
+
+// A console reader that goes away ("| head -c 10", "| grep -q version")
+// makes the next console write fail; the run goes on, its file is complete
+// and the exit status is the conversion's. Enough progress lines to
+// overflow standard output's buffer during the loop.
+TEST_P(LeavingReaderTest, LeavesTheRunAsItWouldBe) {
+    const LeavingReaderCase& param = GetParam();
+    useFullLibrary(param.plan);
+    const std::string input = inputOfSize(44 + 2 * 4 * 600);
+    writeInput("take.wav", input);
+    StreamConnection leaving{StreamConnection::Kind::leavingReader};
+    leaving.readerTakes = param.readerTakes;
+    RunOptions options;
+    (param.onStandardError ? options.standardError : options.standardOutput) = leaving;
+
+    const ProgramRun result = run({"take.wav"}, options);
+    const ExpectedEncoding expected = expectEncoding(input, plan());
+
+    ASSERT_EQ(result.terminatingSignal, 0);
+    const bool complete = !expected.encodeFailed;
+    EXPECT_EQ(result.exitStatus, complete ? 0 : 255);
+    const std::string console =
+        param.onStandardError ? "beEncodeChunk() failed (5)" : kDefaultBanner + expected.progress;
+    EXPECT_EQ(param.onStandardError ? result.standardError : result.standardOutput,
+              console.substr(0, param.readerTakes));
+    EXPECT_EQ(readWorkFile("take.wav.mp3"),
+              expected.encodedBytes + (complete ? fake_encoder::infoTagTrailer(plan().handle) : ""));
+    EXPECT_EQ(callNames(loggedCalls()).back(), complete ? "beWriteInfoTag" : "beCloseStream");
+    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodingLoopFaults, LeavingReaderTest,
+    ::testing::Values(
+        LeavingReaderCase{"OutputReaderTakesNothing", false, 0, "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2"},
+        LeavingReaderCase{"OutputReaderTakesTenBytes", false, 10, "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2"},
+        LeavingReaderCase{"ErrorReaderGoneBeforeTheMessage", true, 0,
+                          "samplesPerChunk=4\nchunkBytes=3\nencodeResult.300=5"}),
     CaseLabel());
 
 using EncodingLoopFaults = ProgramTest;

@@ -2,11 +2,13 @@
 // disk, and only then does the library's tag writer get it by name. A file
 // whose last bytes cannot be written is not handed to it.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "encoded_bytes.h"
 #include "expected_encoding.h"
+#include "fifo_peer.h"
 #include "output_fault.h"
 #include "program_fixture.h"
 
@@ -55,6 +57,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TagWriterCase{"InfoTagPresent", "full", "beWriteInfoTag"},
                       TagWriterCase{"InfoTagMissing", "no_info_tag", "beWriteVBRHeader"}),
     CaseLabel());
+
+using FinishTest = ProgramTest;
+
+// An output FIFO: every encoded byte reaches its reader, which sees the end
+// of them at the close; then the tag writer gets the name as usual. The
+// library leaves a FIFO alone (the test double as the real library does),
+// so the run ends with status 0 and nothing waits.
+TEST_F(FinishTest, AnOutputFifoGetsEveryByteAndTheRunEnds) {
+    useFullLibrary("samplesPerChunk=10\nchunkBytes=50\nflushBytes=20");
+    const std::string input = inputOfSize(44 + 2 * 95);
+    writeInput("take.wav", input);
+    const std::unique_ptr<FifoPeer> reader = FifoPeer::reader(makeFifo("take.wav.mp3"));
+
+    const ProgramRun result = run({"take.wav"});
+    const std::string delivered = reader->finish();
+    const ExpectedEncoding expected = expectEncoding(input, plan());
+    const std::vector<LoggedCall> calls = loggedCalls();
+
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, kDefaultBanner + expected.progress);
+    EXPECT_TRUE(delivered == expected.encodedBytes) << delivered.size() << " bytes delivered";
+    ASSERT_EQ(callNames(calls), initThen(then(chunks(expected.chunkSamples.size()),
+                                              {"beDeinitStream", "beCloseStream", "beWriteInfoTag"})));
+    EXPECT_EQ(calls.back()["file"], "take.wav.mp3");
+    EXPECT_EQ(calls.back()["open"], "0") << "the output is still open";
+    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3"}));
+}
 
 // The bytes still in the stream's buffer reach the file only as it closes.
 INSTANTIATE_TEST_SUITE_P(

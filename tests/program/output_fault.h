@@ -15,13 +15,14 @@
 enum class OutputMedium {
     full,         // the output is a symbolic link to /dev/full: every write to disk fails
     sizeLimited,  // no file may grow past the case's limit
+    fifoReaderLeaves,  // the output is a FIFO whose reader takes the case's limit in bytes, then goes
 };
 
 struct OutputFaultCase {
     const char* label;
     std::string plan;
     OutputMedium medium;
-    std::uint64_t limit;  // for sizeLimited
+    std::uint64_t limit;  // for sizeLimited and fifoReaderLeaves
     // The calls after beInitStream, and the progress lines shown.
     std::vector<std::string> callsAfterInit;
     std::size_t progressLines;
