@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include "file_kind.h"
+
 namespace platform {
 
 bool seekFile(std::FILE* file, std::int64_t offset, int origin) {
@@ -19,7 +21,11 @@ bool isConsole(std::FILE* file) {
 }
 
 // A file is the same when its volume and its index on that volume are.
+// note: a device's or a pipe's name is never opened to compare: opening a
+// pipe by name connects to it, and opening a port may act on it.
 bool namesOpenFile(std::FILE* file, const char* name) {
+    const FileKind kind = kindOfName(name);
+    if (kind == FileKind::device || kind == FileKind::pipe) return false;
     const HANDLE open = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
