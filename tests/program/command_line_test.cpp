@@ -124,7 +124,7 @@ class ClosedStreamsTest : public ProgramTest, public ::testing::WithParamInterfa
 TEST_P(ClosedStreamsTest, KeepTheConsoleTextOutOfTheFiles) {
     const ClosedStreamsCase& param = GetParam();
     useFullLibrary(param.plan);
-    const std::string input = inputOfSize(44 + 2 * 4 * 600);
+    const std::string input = inputOfManySmallChunks();
     writeInput("take.wav", input);
 
     const StreamConnection closed{StreamConnection::Kind::closed};
@@ -146,8 +146,6 @@ TEST_P(ClosedStreamsTest, KeepTheConsoleTextOutOfTheFiles) {
     EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3"}));
 }
 
-const char* const kManySmallChunks = "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2";
-
 INSTANTIATE_TEST_SUITE_P(
     Entry, ClosedStreamsTest,
     ::testing::Values(
@@ -155,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The message of a failed encode is written at once, before the
         // chunks still in the output's buffer.
         ClosedStreamsCase{"InputAndErrorClosed", true, false, true,
-                          std::string(kManySmallChunks) + "\nencodeResult.300=5"},
+                          std::string(kManySmallChunks) + "encodeResult.300=5"},
         ClosedStreamsCase{"AllThreeClosed", true, true, true, kManySmallChunks}),
     CaseLabel());
 

@@ -398,7 +398,7 @@ class LeavingReaderTest : public ProgramTest, public ::testing::WithParamInterfa
 TEST_P(LeavingReaderTest, LeavesTheRunAsItWouldBe) {
     const LeavingReaderCase& param = GetParam();
     useFullLibrary(param.plan);
-    const std::string input = inputOfSize(44 + 2 * 4 * 600);
+    const std::string input = inputOfManySmallChunks();
     writeInput("take.wav", input);
     StreamConnection leaving{StreamConnection::Kind::leavingReader};
     leaving.readerTakes = param.readerTakes;
@@ -424,10 +424,10 @@ TEST_P(LeavingReaderTest, LeavesTheRunAsItWouldBe) {
 INSTANTIATE_TEST_SUITE_P(
     EncodingLoopFaults, LeavingReaderTest,
     ::testing::Values(
-        LeavingReaderCase{"OutputReaderTakesNothing", false, 0, "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2"},
-        LeavingReaderCase{"OutputReaderTakesTenBytes", false, 10, "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2"},
+        LeavingReaderCase{"OutputReaderTakesNothing", false, 0, kManySmallChunks},
+        LeavingReaderCase{"OutputReaderTakesTenBytes", false, 10, kManySmallChunks},
         LeavingReaderCase{"ErrorReaderGoneBeforeTheMessage", true, 0,
-                          "samplesPerChunk=4\nchunkBytes=3\nencodeResult.300=5"}),
+                          std::string(kManySmallChunks) + "encodeResult.300=5"}),
     CaseLabel());
 
 using EncodingLoopFaults = ProgramTest;

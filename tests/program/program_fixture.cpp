@@ -115,6 +115,10 @@ std::string inputOfSize(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+const char* const kManySmallChunks = "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2\n";
+
+std::string inputOfManySmallChunks() { return inputOfSize(44 + 2 * 4 * 600); }
+
 std::string nameOfLength(std::size_t length, const std::string& ending) {
     return std::string(length - ending.size(), 'n') + ending;
 }

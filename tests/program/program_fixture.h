@@ -117,6 +117,11 @@ private:
 // lost or reordered sample shows.
 std::string inputOfSize(std::size_t size, unsigned seed = 1);
 
+// A plan and an input of 600 chunks of 4 samples: their progress lines, some
+// 10 KB, overflow standard output's buffer while the loop runs.
+extern const char* const kManySmallChunks;
+std::string inputOfManySmallChunks();
+
 // A single name component of exactly this many characters.
 std::string nameOfLength(std::size_t length, const std::string& ending = ".wav");
 // A relative path of exactly this many characters, nested in directories
