@@ -2,13 +2,17 @@
 // files through the built library, and libmpg123 judges them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fifo_peer.h"
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "program_run.h"
@@ -69,9 +73,18 @@ protected:
     // Writes the tone as take.wav, runs the program on it and returns the
     // MP3's path, or "" when the program failed.
     std::string convert(const tone_wav::Tone& tone) {
+        if (!writeTake(tone)) return "";
+        const ProgramRun run = runProgram(launchOnTake(), dir.root());
+        expectRunReport(run, 44 + 2 * input.size());
+        return run.exitStatus == 0 && run.terminatingSignal == 0 ? dir.path("take.wav.mp3") : "";
+    }
+
+    bool writeTake(const tone_wav::Tone& tone) {
         input = tone_wav::toneSamples(tone);
-        const std::string wav = dir.path("take.wav");
-        if (!tone_wav::writeWav(wav, input, tone.channels, tone.sampleRate)) return "";
+        return tone_wav::writeWav(dir.path("take.wav"), input, tone.channels, tone.sampleRate);
+    }
+
+    Launch launchOnTake() const {
         Launch launch;
         launch.executable = VORX_TEST_DEMO_PATH;
         launch.arguments = {"vorx_demo", "take.wav"};
@@ -79,9 +92,7 @@ protected:
         // The library beside the program is found by its run path alone.
         launch.environment = {"PATH=/usr/bin:/bin"};
         passOnSanitizerSettings(launch.environment);
-        const ProgramRun run = runProgram(launch, dir.root());
-        expectRunReport(run, 44 + 2 * input.size());
-        return run.exitStatus == 0 && run.terminatingSignal == 0 ? wav + ".mp3" : "";
+        return launch;
     }
 
     std::size_t inputSamples() const { return input.size() / 2; }
@@ -223,6 +234,56 @@ TEST_F(MainJob, ShortInputsStillMakeWholeStreams) {
         EXPECT_EQ(decoded.frames, frames.frames - 1) << seconds;
         EXPECT_EQ(decoded.length, static_cast<long long>(inputSamples())) << seconds;
     }
+}
+
+// Started without standard input and output, the program must not let its
+// files take their places: the banner and the progress lines would be
+// written into the MP3. Long enough that the progress lines overflow
+// standard output's buffer before the output file is closed.
+TEST_F(MainJob, ClosedStandardStreamsLeaveAWholeTaggedFile) {
+    tone_wav::Tone tone;
+    tone.seconds = 30;
+    ASSERT_TRUE(writeTake(tone));
+    Launch launch = launchOnTake();
+    launch.standardInput.kind = StreamConnection::Kind::closed;
+    launch.standardOutput.kind = StreamConnection::Kind::closed;
+    const ProgramRun run = runProgram(launch, dir.root());
+    ASSERT_EQ(run.terminatingSignal, 0);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+
+    const std::string mp3 = dir.path("take.wav.mp3");
+    const mp3_check::FileFrames frames = mp3_check::countFrames(mp3);
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
+    EXPECT_EQ(frames.bytes, frames.fileBytes);
+    EXPECT_EQ(mp3_check::readInfoHeader(mp3).bytes, frames.fileBytes);
+    EXPECT_EQ(decoded.errors, 0);
+    EXPECT_EQ(decoded.length, static_cast<long long>(inputSamples()));
+}
+
+// The tag writer is handed a FIFO when the output name is one: it refuses
+// at once, and the run ends with every encoded byte delivered to the reader.
+TEST_F(MainJob, AnOutputFifoGetsTheWholeStreamAndTheRunEnds) {
+    tone_wav::Tone tone;
+    tone.seconds = 2;
+    const std::string tagged = convert(tone);
+    ASSERT_FALSE(tagged.empty());
+    const std::vector<std::uint8_t> reference = mp3_check::readFile(tagged);
+    ASSERT_EQ(std::remove(tagged.c_str()), 0);
+    ASSERT_EQ(::mkfifo(tagged.c_str(), 0644), 0);
+
+    const std::unique_ptr<FifoPeer> reader = FifoPeer::reader(tagged);
+    const ProgramRun run = runProgram(launchOnTake(), dir.root());
+    const std::string received = reader->finish();
+    const std::vector<std::uint8_t> delivered(received.begin(), received.end());
+
+    ASSERT_EQ(run.terminatingSignal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    // All but the Info frame's contents, which only a file on disk gets.
+    constexpr std::size_t kInfoFrameBytes = 417;
+    ASSERT_EQ(delivered.size(), reference.size());
+    EXPECT_TRUE(std::equal(delivered.begin() + kInfoFrameBytes, delivered.end(),
+                           reference.begin() + kInfoFrameBytes));
+    EXPECT_FALSE(std::equal(delivered.begin(), delivered.begin() + kInfoFrameBytes, reference.begin()));
 }
 
 TEST_F(MainJob, AnInputWithoutSamplesMakesAnEmptyFile) {
