@@ -46,7 +46,7 @@ faults=(
     'sample buffer size worked out in 32 bits|stream_setup.cpp|s/std::uint64_t\{run\.samplesPerChunk\} \* sizeof\(std::int16_t\)/std::uint32_t(run.samplesPerChunk * 2u)/'
     '"Out of memory" on standard error|stream_setup.cpp|s/std::fputs\("Out of memory", stdout\)/std::fputs("Out of memory", stderr)/'
     'set-up failure code printed as signed|stream_setup.cpp|s/(encoding stream \(%lu\)", )static_cast<unsigned long>\(result\)/$1static_cast<unsigned long>(static_cast<int>(result))/'
-    'input size counts no header|stream_setup.cpp|s/run\.inputLength = platform::tellFile\(run\.input\);/run.inputLength = platform::tellFile(run.input) - 44;/'
+    'input size counts no header|stream_setup.cpp|s/std::max\(platform::tellFile\(run\.input\), kUnknownLength\)/platform::tellFile(run.input) - 44/'
     'read errors taken for the end of the input|encoding_loop.cpp|s/\*failed = std::ferror\(run\.input\) != 0;/*failed = false;/'
     'failed chunk leaves the stream open|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*std::fprintf\(stderr, "beEncodeChunk)/$1/'
     'failed flush closes the stream after its message|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*)(std::fprintf\(stderr, "beExitStream[^;]*;)/$2$1encoderEntryPoints.beCloseStream(run.stream);/'
@@ -57,6 +57,12 @@ faults=(
     'no flush of each line on a console|progress_line.cpp|s/if \(toConsole\) std::fflush\(stdout\);/(void)toConsole;/'
     'failure exit status 1|main.cpp|s/kExitFailure = -1;/kExitFailure = 1;/'
     'no buffer for a request of nothing|stream_setup.cpp|s/bytes == 0 \? 1 : //'
+    'missing standard streams left missing|main.cpp|s/if \(!platform::openMissingStandardStreams\(\)\) return kExitFailure;//'
+    'SIGPIPE left to end the run|main.cpp|s/platform::outliveConsoleReader\(\);//'
+    'console files taken as input or output|stream_setup.cpp|s/return platform::namesOpenFile\(stdout, name\) \|\| platform::namesOpenFile\(stderr, name\);/return name[0] == 1;/'
+    'a directory taken as input|stream_setup.cpp|s/platform::kindOfOpenFile\(run\.input\) == platform::FileKind::directory/false/'
+    'header of an input that cannot seek left in|stream_setup.cpp|s/    skipHeaderByReading\(run\.input\);/    static_cast<void>(&skipHeaderByReading);/'
+    'progress line against an unknown length|encoding_loop.cpp|s/run\.inputLength > kUnknownLength/true/'
 )
 
 run_suite() {  # prints "caught (N failed)" or "missed"
