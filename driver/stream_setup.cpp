@@ -12,7 +12,8 @@
 
 namespace {
 
-// The input's first 44 bytes (a canonical WAV header) are skipped unread.
+// The input's first 44 bytes (a canonical WAV header) are skipped: sought
+// past in a file on disk, read and dropped in anything else.
 constexpr std::int64_t kWavHeaderBytes = 44;
 
 // The C library sizes a file's buffer by the disk's block (often 4 KiB), which
