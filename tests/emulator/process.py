@@ -1,0 +1,187 @@
+"""A Windows process for our images: the program, the DLLs it loads at run
+time, their imports bound to the stand-ins, and the loader's order of work
+(TLS callbacks, then the entry point, each told DLL_PROCESS_ATTACH).
+
+The DLL search for a bare name or a relative path is Windows' documented
+order as far as this machine has it: the program's folder, then the working
+directory (there are no system folders and no PATH here).
+"""
+
+import os
+
+from guest_files import GuestFileSystem
+from kernel32_stand_ins import ERROR_MOD_NOT_FOUND, Kernel32
+from machine import GuestExit, GuestFault, Machine
+from msvcrt_stand_ins import Msvcrt
+from pe_image import PeImage
+
+DLL_PROCESS_ATTACH = 1
+DLL_BASE_FALLBACK = 0x30000000
+
+
+class Process:
+    def __init__(self, root, program, argv, cwd, environment):
+        self.machine = Machine()
+        self.files = GuestFileSystem(root, cwd)
+        self.program_path = program          # guest path of the .exe
+        self.argv = argv
+        self.command_line = " ".join(_quoted(argument) for argument in argv)
+        self.environment = dict(environment)
+        self.stdout = bytearray()
+        self.stderr = bytearray()
+        self.modules = {}                    # base -> PeImage
+        self.kernel32 = Kernel32(self)
+        self.msvcrt = Msvcrt(self)
+        self._stand_ins = self._bind_stand_ins()
+        self.tls_slots_used = 0
+        self.load_failures = []
+
+    def _bind_stand_ins(self):
+        machine = self.machine
+        table = {"kernel32.dll": {}, "msvcrt.dll": {}}
+        for name, (handler, arguments) in self.kernel32.functions().items():
+            table["kernel32.dll"][name] = machine.stub(name, handler, arguments)
+        for name, handler in self.msvcrt.functions().items():
+            table["msvcrt.dll"][name] = machine.stub(name, handler)
+        self._data_imports = {"msvcrt.dll": self.msvcrt.data_imports()}
+        return table
+
+    def _import_address(self, dll, name):
+        dll = dll.lower()
+        data = self._data_imports.get(dll, {})
+        if name in data:
+            return data[name]
+        functions = self._stand_ins.get(dll)
+        if functions is None:
+            raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
+        if name not in functions:
+            # Bound, but called only at the guest's peril.
+            def missing(_, name=name):
+                raise GuestFault(f"calls {dll}!{name}, which has no stand-in")
+            functions[name] = self.machine.stub(name, missing)
+        return functions[name]
+
+    # Mapping images.
+
+    def _map(self, host_path, name):
+        image = PeImage(host_path, name)
+        memory = self.machine.memory
+        base = image.pe.OPTIONAL_HEADER.ImageBase
+        while not memory.is_free(base, image.size):
+            base = DLL_BASE_FALLBACK if base < DLL_BASE_FALLBACK else base + 0x01000000
+        image.map(memory, base)
+        for dll, function, slot in image.imports():
+            memory.write_u32(slot, self._import_address(dll, function))
+        self._set_up_tls(image)
+        self.modules[base] = image
+        return image
+
+    def _set_up_tls(self, image):
+        # A static TLS block for the one thread, at the index the loader
+        # gives the image, as FS:[0x2c] finds it.
+        tls = image.tls_directory(self.machine.memory)
+        if tls is None:
+            return
+        start, end, index_slot, _ = tls
+        memory = self.machine.memory
+        block = self.machine.heap.allocate(max(end - start, 4) + 64, zero=True)
+        if end > start:
+            memory.write(block, memory.read(start, end - start))
+        index = self.tls_slots_used
+        self.tls_slots_used += 1
+        memory.write_u32(self.machine.tls_array + 4 * index, block)
+        if index_slot:
+            memory.write_u32(index_slot, index)
+
+    def _attach_calls(self, image):
+        """The loader's calls for a new image, in order: each TLS callback,
+        then a DLL's entry point, all stdcall (module, reason, reserved)."""
+        args = [image.base, DLL_PROCESS_ATTACH, 0]
+        calls = [(callback, args) for callback in image.tls_callbacks(self.machine.memory)]
+        if image.is_dll and image.pe.OPTIONAL_HEADER.AddressOfEntryPoint:
+            calls.append((image.entry_point(), args))
+        return calls
+
+    # LoadLibraryA, GetProcAddress and GetModuleHandle.
+
+    def _search(self, name):
+        text = name.decode("utf-8")
+        windows_name = text.replace("/", "\\")
+        leaf = windows_name.rsplit("\\", 1)[-1]
+        if "." not in leaf:
+            windows_name += ".dll"  # LoadLibrary's documented default extension
+        if len(windows_name) > 1 and windows_name[1] == ":" or windows_name.startswith("\\"):
+            candidates = [windows_name]
+        else:
+            program_folder = self.program_path.rsplit("\\", 1)[0]
+            candidates = [program_folder + "\\" + windows_name, self.files.cwd + "\\" + windows_name]
+        for candidate in candidates:
+            path = self.files.host_path(candidate)
+            if path is not None and os.path.isfile(path):
+                return path
+        return None
+
+    def load_library_from_guest(self, name):
+        """LoadLibraryA, called from guest code. A newly mapped DLL's TLS
+        callbacks and entry point run before LoadLibraryA returns to its
+        caller: they are guest code too, so they are chained on the stack in
+        place of the stand-in's own return."""
+        path = self._search(name)
+        if path is None:
+            self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+            return 0
+        for base, image in self.modules.items():
+            if os.path.samefile(image.path, path):
+                return base
+        try:
+            image = self._map(path, os.path.basename(path))
+        except (ValueError, OSError) as error:
+            # A damaged or foreign image: null, as with the error boxes off.
+            self.kernel32.last_error = 193  # ERROR_BAD_EXE_FORMAT
+            self.load_failures.append(f"{path}: {error}")
+            return 0
+        machine = self.machine
+        return_to = machine.pop()
+        machine.pop()  # LoadLibraryA's one argument, as its `ret 4` would
+        machine.push(return_to)
+        finish = machine.stub(f"LoadLibraryA({name!r}) finish",
+                              lambda m, base=image.base: base if m.eax() else 0)
+        machine.jump(machine.chain_stdcalls(self._attach_calls(image), finish))
+        return None
+
+    def find_export(self, module, name):
+        image = self.modules.get(module)
+        if image is None:
+            raise GuestFault(f"GetProcAddress on {module:#x}, which is no loaded module")
+        return image.exports.get(name, 0)
+
+    def module_handle(self, name):
+        if not name:
+            return self._program.base
+        wanted = name.decode().lower()
+        if not wanted.endswith(".dll") and "." not in wanted:
+            wanted += ".dll"
+        for base, image in self.modules.items():
+            if image.name.lower() == wanted:
+                return base
+        self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+        return 0
+
+    # The run.
+
+    def run(self):
+        """Starts the program as Windows would; its exit status."""
+        self._program = self._map(self.files.host_path(self.program_path), self.program_path.rsplit("\\", 1)[-1])
+        machine = self.machine
+        exit_stub = machine.stub("return from the entry", _exit_with_eax)
+        calls = self._attach_calls(self._program) + [(self._program.entry_point(), [])]
+        return machine.run(machine.chain_stdcalls(calls, exit_stub))
+
+
+def _exit_with_eax(machine):
+    raise GuestExit(machine.eax())
+
+
+def _quoted(argument):
+    return f'"{argument}"' if " " in argument or not argument else argument
+
