@@ -1,8 +1,8 @@
 """The guest's file system and its open files.
 
-Drive C: is a directory of the host. Names arrive as the guest's bytes,
-taken as UTF-8 (the program's manifest makes that its code page), with
-either separator; a component is matched without regard to case, as NTFS
+Drive C: is a directory of the host. Names arrive as the guest's bytes in
+the process's code page (UTF-8 when the program's manifest asks for it),
+with either separator; a component is matched without regard to case, as NTFS
 does. Open files are the C runtime's: a descriptor, a FILE record in guest
 memory, and text mode, which writes each "\\n" as "\\r\\n".
 """
@@ -11,13 +11,14 @@ import os
 
 
 class GuestFileSystem:
-    def __init__(self, root, cwd):
+    def __init__(self, root, cwd, code_page):
         self.root = os.path.abspath(root)
         self.cwd = cwd  # a guest path, "C:\\..."
+        self.code_page = code_page
 
     def host_path(self, name):
         """The host path for a guest name, or None if it leaves drive C:."""
-        text = name.decode("utf-8") if isinstance(name, bytes) else name
+        text = name.decode(self.code_page) if isinstance(name, bytes) else name
         text = text.replace("/", "\\")
         if len(text) >= 2 and text[1] == ":":
             if text[0].upper() != "C":

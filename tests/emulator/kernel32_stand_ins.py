@@ -293,13 +293,21 @@ class Kernel32:
 
     # Text.
 
+    def _code_page(self, number):
+        # CP_ACP and CP_THREAD_ACP are the process's; CP_UTF8 is UTF-8.
+        if number in (0, 3):
+            return self.process.code_page
+        if number == 65001:
+            return "utf-8"
+        return f"cp{number}"
+
     def k_IsDBCSLeadByteEx(self, m):
         return 0
 
     def k_MultiByteToWideChar(self, m):
         code_page, flags, source, size, target, room = (self._arg(i) for i in range(6))
         data = self.memory.read_cstring(source) + b"\0" if size == 0xFFFFFFFF else self.memory.read(source, size)
-        wide = data.decode("utf-8", errors="replace").encode("utf-16-le")
+        wide = data.decode(self._code_page(code_page), errors="replace").encode("utf-16-le")
         if room == 0:
             return len(wide) // 2
         if len(wide) // 2 > room:
@@ -314,7 +322,7 @@ class Kernel32:
             while self.memory.read(source + 2 * size, 2) != b"\0\0":
                 size += 1
             size += 1
-        data = self.memory.read(source, 2 * size).decode("utf-16-le").encode("utf-8")
+        data = self.memory.read(source, 2 * size).decode("utf-16-le").encode(self._code_page(code_page), errors="replace")
         if room == 0:
             return len(data)
         if len(data) > room:
@@ -359,8 +367,7 @@ class Kernel32:
         address, units = self._arg(0), 0
         while self.memory.read(address + 2 * units, 2) != b"\0\0":
             units += 1
-        name = self.memory.read(address, 2 * units).decode("utf-16-le").encode()
-        return self.process.load_library_from_guest(name)
+        return self.process.load_library_from_guest(self.memory.read(address, 2 * units).decode("utf-16-le"))
 
     def k_GetModuleHandleA(self, m):
         return self.process.module_handle(self._arg(0) and self.memory.read_cstring(self._arg(0)))
@@ -371,7 +378,7 @@ class Kernel32:
             return self.process.module_handle(None)
         while self.memory.read(address + 2 * units, 2) != b"\0\0":
             units += 1
-        return self.process.module_handle(self.memory.read(address, 2 * units).decode("utf-16-le").encode())
+        return self.process.module_handle(self.memory.read(address, 2 * units).decode("utf-16-le"))
 
     def k_GetProcAddress(self, m):
         module, name = self._arg(0), self._arg(1)

@@ -41,7 +41,8 @@ class Msvcrt:
         self.next_descriptor = 3
 
     def _environment_block(self, data):
-        strings = [data.cstring(f"{name}={value}") for name, value in self.process.environment.items()]
+        strings = [data.cstring(self.process.encode(f"{name}={value}"))
+                   for name, value in self.process.environment.items()]
         return data.allocate(4 * (len(strings) + 1), struct.pack(f"<{len(strings) + 1}I", *strings, 0))
 
     def _register(self, address, descriptor, open_file):
@@ -170,7 +171,7 @@ class Msvcrt:
 
     def cr_getenv(self, m):
         value = self.process.environment.get(self._string(0).decode())
-        return 0 if value is None else m.data.cstring(value)
+        return 0 if value is None else m.data.cstring(self.process.encode(value))
 
     # Memory.
 

@@ -6,6 +6,8 @@ table filled by a resolver, the export table for GetProcAddress, the TLS
 callbacks and the entry point.
 """
 
+import re
+
 import pefile
 
 PAGE = 0x1000
@@ -80,3 +82,22 @@ class PeImage:
             if callback == 0:
                 return callbacks
             callbacks.append(callback)
+
+    def manifest(self):
+        """The text of the manifest a process starts with (type 24, ID 1)."""
+        resources = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
+        for kind in resources.entries if resources else []:
+            if kind.id != 24:
+                continue
+            for entry in kind.directory.entries:
+                if entry.id == 1:
+                    data = entry.directory.entries[0].data.struct
+                    return self.pe.get_data(data.OffsetToData, data.Size).decode("utf-8", "replace")
+        return None
+
+    def active_code_page(self):
+        """The code page of the A functions: UTF-8 if the manifest asks for
+        it (Windows 10 1903 and later), else the system's ANSI code page,
+        taken here to be Western European (1252)."""
+        match = re.search(r"<activeCodePage[^>]*>\s*([^<\s]+)\s*<", self.manifest() or "")
+        return "utf-8" if match and match.group(1).upper() == "UTF-8" else "cp1252"

@@ -9,6 +9,8 @@ directory (there are no system folders and no PATH here).
 
 import os
 
+import pefile
+
 from guest_files import GuestFileSystem
 from kernel32_stand_ins import ERROR_MOD_NOT_FOUND, Kernel32
 from machine import GuestExit, GuestFault, Machine
@@ -16,16 +18,22 @@ from msvcrt_stand_ins import Msvcrt
 from pe_image import PeImage
 
 DLL_PROCESS_ATTACH = 1
+SEM_FAILCRITICALERRORS = 0x0001
 DLL_BASE_FALLBACK = 0x30000000
 
 
 class Process:
     def __init__(self, root, program, argv, cwd, environment):
         self.machine = Machine()
-        self.files = GuestFileSystem(root, cwd)
         self.program_path = program          # guest path of the .exe
-        self.argv = argv
-        self.command_line = " ".join(_quoted(argument) for argument in argv)
+        self.files = GuestFileSystem(root, cwd, "utf-8")
+        self._program = PeImage(self.files.host_path(program), program.rsplit("\\", 1)[-1])
+        # note: what the A functions and argv take, as the program's manifest
+        # decides; a character outside an ANSI code page becomes '?'.
+        self.code_page = self._program.active_code_page()
+        self.files.code_page = self.code_page
+        self.argv = [self.encode(argument) for argument in argv]
+        self.command_line = b" ".join(_quoted(argument) for argument in self.argv)
         self.environment = dict(environment)
         self.stdout = bytearray()
         self.stderr = bytearray()
@@ -34,7 +42,6 @@ class Process:
         self.msvcrt = Msvcrt(self)
         self._stand_ins = self._bind_stand_ins()
         self.tls_slots_used = 0
-        self.load_failures = []
 
     def _bind_stand_ins(self):
         machine = self.machine
@@ -63,8 +70,10 @@ class Process:
 
     # Mapping images.
 
-    def _map(self, host_path, name):
-        image = PeImage(host_path, name)
+    def encode(self, text):
+        return text.encode(self.code_page, errors="replace")
+
+    def _map(self, image):
         memory = self.machine.memory
         base = image.pe.OPTIONAL_HEADER.ImageBase
         while not memory.is_free(base, image.size):
@@ -105,7 +114,7 @@ class Process:
     # LoadLibraryA, GetProcAddress and GetModuleHandle.
 
     def _search(self, name):
-        text = name.decode("utf-8")
+        text = name.decode(self.code_page) if isinstance(name, bytes) else name
         windows_name = text.replace("/", "\\")
         leaf = windows_name.rsplit("\\", 1)[-1]
         if "." not in leaf:
@@ -134,11 +143,15 @@ class Process:
             if os.path.samefile(image.path, path):
                 return base
         try:
-            image = self._map(path, os.path.basename(path))
-        except (ValueError, OSError) as error:
-            # A damaged or foreign image: null, as with the error boxes off.
+            image = self._map(PeImage(path, os.path.basename(path)))
+        except (ValueError, OSError, pefile.PEFormatError) as error:
+            # A damaged or foreign image. Windows reports it in a modal box
+            # unless the process has turned that off, and returns null only
+            # once someone has closed the box.
+            if not self.kernel32.error_mode & SEM_FAILCRITICALERRORS:
+                raise GuestFault(f"LoadLibraryA({name!r}) on a bad image ({error}) without "
+                                 "SEM_FAILCRITICALERRORS: Windows would wait on a message box") from error
             self.kernel32.last_error = 193  # ERROR_BAD_EXE_FORMAT
-            self.load_failures.append(f"{path}: {error}")
             return 0
         machine = self.machine
         return_to = machine.pop()
@@ -158,7 +171,7 @@ class Process:
     def module_handle(self, name):
         if not name:
             return self._program.base
-        wanted = name.decode().lower()
+        wanted = (name.decode(self.code_page) if isinstance(name, bytes) else name).lower()
         if not wanted.endswith(".dll") and "." not in wanted:
             wanted += ".dll"
         for base, image in self.modules.items():
@@ -171,7 +184,7 @@ class Process:
 
     def run(self):
         """Starts the program as Windows would; its exit status."""
-        self._program = self._map(self.files.host_path(self.program_path), self.program_path.rsplit("\\", 1)[-1])
+        self._map(self._program)
         machine = self.machine
         exit_stub = machine.stub("return from the entry", _exit_with_eax)
         calls = self._attach_calls(self._program) + [(self._program.entry_point(), [])]
@@ -183,5 +196,5 @@ def _exit_with_eax(machine):
 
 
 def _quoted(argument):
-    return f'"{argument}"' if " " in argument or not argument else argument
+    return b'"' + argument + b'"' if b" " in argument or not argument else argument
 
