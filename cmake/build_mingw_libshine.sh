@@ -41,10 +41,15 @@ apt_options=(
   -o "Dir::Cache=$apt_dir/cache"
 )
 apt-get "${apt_options[@]}" -qq update
-(cd "$source_dir" && apt-get "${apt_options[@]}" -qq source libshine-dev)
+# The source of the libshine the native build uses, where one is installed,
+# so both builds encode with the same code.
+package=libshine-dev
+installed=$(dpkg-query -W -f='${source:Package}=${source:Version}' libshine-dev 2>/dev/null || true)
+[ -z "$installed" ] || package=$installed
+(cd "$source_dir" && apt-get "${apt_options[@]}" -qq source "$package")
 
 tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-[ -n "$tree" ] || { echo "apt-get source libshine-dev unpacked nothing" >&2; exit 1; }
+[ -n "$tree" ] || { echo "apt-get source $package unpacked nothing" >&2; exit 1; }
 
 cd "$tree"
 [ -x configure ] || autoreconf -fi

@@ -7,8 +7,14 @@ if(NOT VORX_MINGW_DEPS_DIR)
 endif()
 
 set(libshine_archive ${VORX_MINGW_DEPS_DIR}/lib/libshine.a)
-if(EXISTS ${libshine_archive})
-  return()
+set(libshine_flags "-O2 ${VORX_MINGW_MATH_FLAGS}")
+# What the kept archive was built with: other flags build it again.
+set(libshine_stamp ${VORX_MINGW_DEPS_DIR}/libshine.flags)
+if(EXISTS ${libshine_archive} AND EXISTS ${libshine_stamp})
+  file(READ ${libshine_stamp} libshine_built_with)
+  if(libshine_built_with STREQUAL libshine_flags)
+    return()
+  endif()
 endif()
 
 # What the fetch and the in-tree autotools build need on the host.
@@ -33,7 +39,7 @@ file(MAKE_DIRECTORY ${libshine_work})
 message(STATUS "Building libshine for ${VORX_MINGW_PREFIX} from Debian's source package (log: ${libshine_log})")
 execute_process(
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/build_mingw_libshine.sh
-    ${libshine_work} ${VORX_MINGW_DEPS_DIR} ${VORX_MINGW_PREFIX} "-O2 ${VORX_MINGW_MATH_FLAGS}"
+    ${libshine_work} ${VORX_MINGW_DEPS_DIR} ${VORX_MINGW_PREFIX} "${libshine_flags}"
   OUTPUT_FILE ${libshine_log}
   ERROR_FILE ${libshine_log}
   RESULT_VARIABLE libshine_result)
@@ -49,3 +55,4 @@ if(NOT libshine_result EQUAL 0 OR NOT EXISTS ${libshine_archive})
     "It needs the machine's apt sources to be reachable. The end of ${libshine_log}:\n"
     "${libshine_log_text}")
 endif()
+file(WRITE ${libshine_stamp} "${libshine_flags}")
