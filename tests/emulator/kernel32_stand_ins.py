@@ -9,7 +9,7 @@ is a fault, since here it would never end.
 import os
 import struct
 
-from machine import GuestExit, GuestFault
+from machine import GuestFault
 
 ERROR_FILE_NOT_FOUND, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND = 2, 126, 127
 ERROR_ENVVAR_NOT_FOUND = 203
@@ -87,7 +87,7 @@ class Kernel32:
         return None
 
     def k_ExitProcess(self, m):
-        raise GuestExit(self._arg(0))
+        self.process.end_process(_signed32(self._arg(0)), [])
 
     def k_RaiseException(self, m):
         raise GuestFault(f"RaiseException({self._arg(0):#x}): structured exceptions are not modelled")
@@ -391,6 +391,10 @@ class Kernel32:
 
     def k_FreeLibrary(self, m):
         return 1
+
+
+def _signed32(value):
+    return value - (1 << 32) if value & 0x80000000 else value
 
 
 # SYSTEM_INFO: x86, 4 KiB pages, the application's address range, one

@@ -17,7 +17,7 @@ from machine import GuestExit, GuestFault, Machine
 from msvcrt_stand_ins import Msvcrt
 from pe_image import PeImage
 
-DLL_PROCESS_ATTACH = 1
+DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH = 0, 1
 SEM_FAILCRITICALERRORS = 0x0001
 DLL_BASE_FALLBACK = 0x30000000
 
@@ -42,6 +42,7 @@ class Process:
         self.msvcrt = Msvcrt(self)
         self._stand_ins = self._bind_stand_ins()
         self.tls_slots_used = 0
+        self.ending = False
 
     def _bind_stand_ins(self):
         machine = self.machine
@@ -102,14 +103,29 @@ class Process:
         if index_slot:
             memory.write_u32(index_slot, index)
 
-    def _attach_calls(self, image):
-        """The loader's calls for a new image, in order: each TLS callback,
-        then a DLL's entry point, all stdcall (module, reason, reserved)."""
-        args = [image.base, DLL_PROCESS_ATTACH, 0]
+    def _loader_calls(self, image, reason):
+        """The loader's calls for an image, in order: each TLS callback,
+        then a DLL's entry point, all stdcall (module, reason, reserved).
+        At the process's end, reserved is non-zero."""
+        args = [image.base, reason, 1 if reason == DLL_PROCESS_DETACH else 0]
         calls = [(callback, args) for callback in image.tls_callbacks(self.machine.memory)]
         if image.is_dll and image.pe.OPTIONAL_HEADER.AddressOfEntryPoint:
             calls.append((image.entry_point(), args))
         return calls
+
+    def end_process(self, status, exit_handlers):
+        """exit() or ExitProcess from guest code: the C runtime's exit
+        handlers (cdecl, no arguments), then every module is told of the
+        process's end, the DLLs last loaded first, and the process ends."""
+        if self.ending:
+            raise GuestExit(status)
+        self.ending = True
+        calls = [(handler, []) for handler in exit_handlers]
+        for image in reversed(list(self.modules.values())):
+            calls += self._loader_calls(image, DLL_PROCESS_DETACH)
+        machine = self.machine
+        end = machine.stub("the end of the process", lambda m: _exit(status))
+        machine.jump(machine.chain_stdcalls(calls, end))
 
     # LoadLibraryA, GetProcAddress and GetModuleHandle.
 
@@ -159,7 +175,7 @@ class Process:
         machine.push(return_to)
         finish = machine.stub(f"LoadLibraryA({name!r}) finish",
                               lambda m, base=image.base: base if m.eax() else 0)
-        machine.jump(machine.chain_stdcalls(self._attach_calls(image), finish))
+        machine.jump(machine.chain_stdcalls(self._loader_calls(image, DLL_PROCESS_ATTACH), finish))
         return None
 
     def find_export(self, module, name):
@@ -187,12 +203,16 @@ class Process:
         self._map(self._program)
         machine = self.machine
         exit_stub = machine.stub("return from the entry", _exit_with_eax)
-        calls = self._attach_calls(self._program) + [(self._program.entry_point(), [])]
+        calls = self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
         return machine.run(machine.chain_stdcalls(calls, exit_stub))
 
 
 def _exit_with_eax(machine):
     raise GuestExit(machine.eax())
+
+
+def _exit(status):
+    raise GuestExit(status)
 
 
 def _quoted(argument):
