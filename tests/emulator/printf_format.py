@@ -67,27 +67,27 @@ def _convert(memory, match, args):
     length = (match["length"] or b"").decode()
     wide = length in ("ll", "I64", "j")
 
-    spec = "%" + flags + (str(width) if width is not None else "")
+    pattern = "%" + flags + (str(width) if width is not None else "")
     if precision is not None:
-        spec += "." + str(precision)
+        pattern += "." + str(precision)
     if kind in "di":
         value = _signed(args.u64(), 64) if wide else _signed(args.u32(), 32)
         if length == "h":
             value = _signed(value & 0xFFFF, 16)
-        return (spec + "d").encode() % value
+        return (pattern + "d").encode() % value
     if kind in "ouxX":
         value = args.u64() if wide else args.u32()
         if length == "h":
             value &= 0xFFFF
-        return (spec + ("d" if kind == "u" else kind)).encode() % value
+        return (pattern + ("d" if kind == "u" else kind)).encode() % value
     if kind in "eEfgG":
-        return (spec + kind).encode() % args.double()
+        return (pattern + kind).encode() % args.double()
     if kind == "c":
-        return (spec + "c").encode() % (args.u32() & 0xFF)
+        return (pattern + "c").encode() % (args.u32() & 0xFF)
     if kind == "s":
         address = args.u32()
         text = b"(null)" if address == 0 else memory.read_cstring(address)
-        return (spec + "s").encode() % text
+        return (pattern + "s").encode() % text
     if kind == "p":
         return b"%08X" % args.u32()
     raise ValueError(f"unsupported conversion %{kind}")
