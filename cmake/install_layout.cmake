@@ -1,4 +1,4 @@
-# Where `cmake --install` puts the program and its encoder library.
+# Where `cmake --install` puts the program, its encoder library and the README.
 # Windows finds a DLL in the program's own directory, so both go to bin/ (a
 # DLL is a runtime file to CMake). Elsewhere the library goes to lib/ and the
 # program finds it through its run path, relative to itself, so the prefix
@@ -20,4 +20,10 @@ if(TARGET vorx_enc)
     LIBRARY DESTINATION lib
     # Nothing links against it: a DLL's import library stays out.
     ARCHIVE DESTINATION lib COMPONENT import_library EXCLUDE_FROM_ALL)
+endif()
+
+if(WIN32)
+  install(FILES README.md DESTINATION .)
+else()
+  install(FILES README.md DESTINATION share/doc/vorx_demo)
 endif()

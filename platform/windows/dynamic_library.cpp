@@ -5,6 +5,10 @@
 namespace platform {
 
 LibraryHandle loadLibrary(const char* windowsName) {
+    // A damaged or foreign DLL, or a drive without a medium on the search
+    // path, would otherwise open a modal message box, and an unattended run
+    // would wait on it instead of getting null back.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     return LoadLibraryA(windowsName);
 }
 

@@ -1,11 +1,12 @@
 # Reads a Windows image's headers, import and export tables with the MinGW
 # objdump and checks what must hold for it to run on a bare 32-bit Windows.
 #
-#   cmake -DOBJDUMP=<objdump> -DIMAGE=<file> -DKIND=program|library
-#         [-DEXPORTS=<name;name;...>] -P check_pe_image.cmake
+#   cmake -DOBJDUMP=<objdump> -DOBJCOPY=<objcopy> -DIMAGE=<file>
+#         -DKIND=program|library [-DEXPORTS=<name;name;...>] -P check_pe_image.cmake
 #
 # program: PE32 for i386, console subsystem, LoadLibraryA and GetProcAddress
-#          imported from KERNEL32.dll.
+#          imported from KERNEL32.dll, and a manifest (resource type 24, ID 1)
+#          that makes UTF-8 the active code page.
 # library: PE32 for i386, exports exactly EXPORTS, by their plain names.
 # Both import from no DLL but Windows' own: no vorx_enc.dll (the program binds
 # it at run time) and no GCC or C++ runtime DLL (those are linked in).
@@ -21,7 +22,7 @@ macro(fail text)
   list(APPEND failures "${text}")
 endmacro()
 
-foreach(required OBJDUMP IMAGE KIND)
+foreach(required OBJDUMP OBJCOPY IMAGE KIND)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_pe_image: ${required} is not set")
   endif()
@@ -94,6 +95,28 @@ endforeach()
 list(JOIN exported_names " " names)
 message(STATUS "  exports: ${names}")
 
+# The manifest Windows reads when it starts the process: the resource of type
+# 24 (manifest) with ID 1 in .rsrc, whose text sets the active code page.
+function(check_manifest)
+  if(NOT dump MATCHES "Entry: ID: 0x000018,[^\n]*\n[^\n]*Name Table[^\n]*\n[^\n]*Entry: ID: 0x000001,")
+    fail("no manifest resource (type 24, ID 1) in .rsrc")
+    set(failures "${failures}" PARENT_SCOPE)
+    return()
+  endif()
+  set(section "${IMAGE}.rsrc")
+  execute_process(COMMAND ${OBJCOPY} -O binary --only-section=.rsrc ${IMAGE} ${section}
+    RESULT_VARIABLE copy_result)
+  # The section is binary; its text lines are read as strings.
+  file(STRINGS ${section} resources REGEX "activeCodePage")
+  file(REMOVE ${section})
+  string(REGEX MATCH "<activeCodePage[^>]*>([^<]*)</activeCodePage>" code_page "${resources}")
+  message(STATUS "  manifest: activeCodePage ${CMAKE_MATCH_1}")
+  if(NOT copy_result EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL "UTF-8")
+    fail("the manifest does not set the active code page to UTF-8")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 if(KIND STREQUAL "program")
   if(NOT subsystem_name STREQUAL "Windows CUI")
     fail("subsystem is '${subsystem_name}', not the console (Windows CUI)")
@@ -110,6 +133,7 @@ if(KIND STREQUAL "program")
       fail("does not import ${function} from KERNEL32.dll")
     endif()
   endforeach()
+  check_manifest()
 elseif(KIND STREQUAL "library")
   foreach(name IN LISTS exported_names)
     # __stdcall or a missing extern "C" would show as _name@N or _Z...

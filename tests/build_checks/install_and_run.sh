@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what lands there.
 #
-#   install_and_run.sh run|layout BUILD_DIR CONFIG PROGRAM LIBRARY [STAND_IN]
+#   install_and_run.sh run|layout BUILD_DIR CONFIG PROGRAM LIBRARY README
 #
-# PROGRAM and LIBRARY are the paths, relative to the prefix, where the
-# program and the encoder library must land; nothing else may be installed.
-# A build without an encoder library of its own (no libshine for the target)
-# names STAND_IN, the test double, which is put in the library's place once
-# the layout is checked. "run" then starts the installed program on a small
+# PROGRAM, LIBRARY and README are the paths, relative to the prefix, where
+# the program, the encoder library and the README must land; nothing else may
+# be installed. "run" then starts the installed program on a small
 # WAV, from a directory with no library in reach and no library path in the
 # environment, so it can only have found its library through its own run
 # path. "layout" is for a build whose program this host cannot run.
 set -euo pipefail
 
-mode=$1 build_dir=$2 config=$3 program=$4 library=$5 stand_in=${6:-}
+mode=$1 build_dir=$2 config=$3 program=$4 library=$5 readme=$6
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,22 +24,12 @@ fail() {
 
 cmake --install "$build_dir" --config "$config" --prefix "$prefix" >/dev/null
 
-if [ -n "$stand_in" ]; then
-  expected=$program
-else
-  expected=$(printf '%s\n' "$program" "$library" | sort)
-fi
+expected=$(printf '%s\n' "$program" "$library" "$readme" | sort)
 installed=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 echo "installed into <prefix>:"
 printf '  %s\n' $installed
 [ "$installed" = "$expected" ] ||
   fail "want exactly: $(echo $expected), got: $(echo $installed)"
-
-if [ -n "$stand_in" ]; then
-  echo "no encoder library in this build; the test double stands in at $library"
-  mkdir -p "$(dirname "$prefix/$library")"
-  cp "$stand_in" "$prefix/$library"
-fi
 
 [ "$mode" = run ] || exit 0
 

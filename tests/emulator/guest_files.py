@@ -1,0 +1,96 @@
+"""The guest's file system and its open files.
+
+Drive C: is a directory of the host. Names arrive as the guest's bytes in
+the process's code page (UTF-8 when the program's manifest asks for it),
+with either separator; a component is matched without regard to case, as NTFS
+does. Open files are the C runtime's: a descriptor, a FILE record in guest
+memory, and text mode, which writes each "\\n" as "\\r\\n".
+"""
+
+import os
+
+
+class GuestFileSystem:
+    def __init__(self, root, cwd, code_page):
+        self.root = os.path.abspath(root)
+        self.cwd = cwd  # a guest path, "C:\\..."
+        self.code_page = code_page
+
+    def host_path(self, name):
+        """The host path for a guest name, or None if it leaves drive C:."""
+        text = name.decode(self.code_page) if isinstance(name, bytes) else name
+        text = text.replace("/", "\\")
+        if len(text) >= 2 and text[1] == ":":
+            if text[0].upper() != "C":
+                return None
+            text = text[2:]
+        elif not text.startswith("\\"):
+            text = self.cwd[2:] + "\\" + text
+        parts = []
+        for part in text.split("\\"):
+            if part in ("", "."):
+                continue
+            if part == "..":
+                if parts:
+                    parts.pop()
+                continue
+            parts.append(part)
+        path = self.root
+        for part in parts:
+            path = os.path.join(path, _matching_case(path, part))
+        return path
+
+    def guest_path(self, host_path):
+        relative = os.path.relpath(os.path.abspath(host_path), self.root)
+        return "C:\\" + ("" if relative == "." else relative.replace("/", "\\"))
+
+
+def _matching_case(directory, name):
+    if os.path.exists(os.path.join(directory, name)):
+        return name
+    try:
+        for entry in os.listdir(directory):
+            if entry.casefold() == name.casefold():
+                return entry
+    except OSError:
+        pass
+    return name
+
+
+class OpenFile:
+    def __init__(self, stream, text_mode, path=None, capture=None):
+        self.stream = stream          # a host file object, or None for a capture
+        self.capture = capture        # bytearray of a console stream
+        self.text_mode = text_mode
+        self.path = path
+        self.error = False
+        self.at_end = False
+
+    def write(self, data):
+        if self.text_mode:
+            data = data.replace(b"\n", b"\r\n")
+        if self.capture is not None:
+            self.capture += data
+        else:
+            self.stream.write(data)
+        return len(data)
+
+    def read(self, size):
+        if self.stream is None:
+            return b""
+        data = self.stream.read(size)
+        if len(data) < size:
+            self.at_end = True
+        return data
+
+
+def open_mode(mode):
+    """The host mode and text flag for a C runtime fopen mode, or None."""
+    text = mode.decode()
+    base = text[:1]
+    if base not in ("r", "w", "a"):
+        return None
+    host = {"r": "rb", "w": "wb", "a": "ab"}[base]
+    if "+" in text:
+        host = {"r": "r+b", "w": "w+b", "a": "a+b"}[base]
+    return host, "b" not in text

@@ -1,0 +1,294 @@
+"""The emulated 32-bit x86 machine: memory, a thread's stack and TEB, the
+stubs that stand in for imported functions, and the heap.
+
+A stub is a few bytes of real code (`ret` or `ret N`) at an address of its
+own; a hook on that address runs the Python stand-in first, which sets EAX
+(and may redirect EIP), and the `ret` then returns to the caller and, for a
+stdcall function, pops its arguments, as the real function would.
+"""
+
+import struct
+
+from unicorn import UC_ARCH_X86, UC_HOOK_CODE, UC_MODE_32, Uc, UcError
+from unicorn.x86_const import (
+    UC_X86_REG_CR4, UC_X86_REG_EAX, UC_X86_REG_EDX, UC_X86_REG_EIP, UC_X86_REG_ESP,
+    UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FS, UC_X86_REG_GDTR, UC_X86_REG_SS,
+)
+
+PAGE = 0x1000
+
+# Where things live in the 4 GiB space, away from the images' preferred bases
+# (0x400000 for a program, 0x6xxx0000 for our DLLs).
+STUB_BASE = 0x00100000
+STUB_SIZE = 0x00010000
+STACK_TOP = 0x00300000
+STACK_SIZE = 0x00100000
+HEAP_BASE = 0x10000000
+HEAP_SIZE = 0x08000000
+DATA_BASE = 0x20000000
+DATA_SIZE = 0x00100000
+TEB_BASE = 0x7FFD0000
+GDT_BASE = 0x7FFC0000
+
+
+class GuestExit(Exception):
+    """The guest process ended (exit, abort, ExitProcess)."""
+
+    def __init__(self, status):
+        super().__init__(status)
+        self.status = status
+
+
+class GuestFault(Exception):
+    """Something the stand-ins do not model, or a fault of the guest's."""
+
+
+class Memory:
+    def __init__(self, uc):
+        self.uc = uc
+        self.regions = []
+
+    def map(self, base, size, what):
+        for start, end, other in self.regions:
+            if base < end and start < base + size:
+                raise GuestFault(f"{what} at {base:#x} overlaps {other}")
+        self.uc.mem_map(base, size)
+        self.regions.append((base, base + size, what))
+
+    def is_free(self, base, size):
+        return all(base >= end or start >= base + size for start, end, _ in self.regions)
+
+    def write(self, address, data):
+        self.uc.mem_write(address, bytes(data))
+
+    def read(self, address, size):
+        return bytes(self.uc.mem_read(address, size))
+
+    def read_u32(self, address):
+        return struct.unpack("<I", self.read(address, 4))[0]
+
+    def write_u32(self, address, value):
+        self.write(address, struct.pack("<I", value & 0xFFFFFFFF))
+
+    def read_cstring(self, address, limit=1 << 16):
+        out = bytearray()
+        while len(out) < limit:
+            chunk = self.read(address + len(out), 64)
+            end = chunk.find(b"\0")
+            if end >= 0:
+                return bytes(out + chunk[:end])
+            out += chunk
+        raise GuestFault(f"unterminated string at {address:#x}")
+
+
+class Heap:
+    """A bump allocator that remembers each block's size; free keeps the
+    memory out of use, which a short run can afford."""
+
+    def __init__(self, memory):
+        self.memory = memory
+        memory.map(HEAP_BASE, HEAP_SIZE, "heap")
+        self.next = HEAP_BASE
+        self.sizes = {}
+
+    def allocate(self, size, zero=False):
+        size = max(size, 1)
+        address = self.next
+        end = (address + size + 15) & ~15
+        if end > HEAP_BASE + HEAP_SIZE:
+            return 0
+        self.next = end
+        self.sizes[address] = size
+        if zero:
+            self.memory.write(address, bytes(size))
+        return address
+
+    def free(self, address):
+        if address and self.sizes.pop(address, None) is None:
+            raise GuestFault(f"free of {address:#x}, which is no live block")
+
+    def reallocate(self, address, size):
+        if address == 0:
+            return self.allocate(size)
+        old = self.sizes.get(address)
+        if old is None:
+            raise GuestFault(f"realloc of {address:#x}, which is no live block")
+        new = self.allocate(size)
+        if new:
+            self.memory.write(new, self.memory.read(address, min(old, size)))
+            self.free(address)
+        return new
+
+
+class StaticData:
+    """Room for the stand-ins' own data: argv, FILE records, data imports."""
+
+    def __init__(self, memory):
+        memory.map(DATA_BASE, DATA_SIZE, "stand-in data")
+        self.memory = memory
+        self.next = DATA_BASE
+
+    def allocate(self, size, content=b""):
+        address = self.next
+        self.next = (address + max(size, len(content), 1) + 15) & ~15
+        if self.next > DATA_BASE + DATA_SIZE:
+            raise GuestFault("stand-in data area is full")
+        if content:
+            self.memory.write(address, content)
+        return address
+
+    def cstring(self, text):
+        data = text if isinstance(text, bytes) else text.encode()
+        return self.allocate(len(data) + 1, data + b"\0")
+
+
+class Machine:
+    def __init__(self):
+        self.uc = Uc(UC_ARCH_X86, UC_MODE_32)
+        self.memory = Memory(self.uc)
+        self.memory.map(STUB_BASE, STUB_SIZE, "import stubs")
+        self.memory.map(STACK_TOP - STACK_SIZE, STACK_SIZE, "stack")
+        self.heap = Heap(self.memory)
+        self.data = StaticData(self.memory)
+        self.stubs = {}
+        self.next_stub = STUB_BASE
+        self._set_up_thread()
+        # note: SSE instructions fault unless the OS has announced that it
+        # saves their state (CR4.OSFXSR, OSXMMEXCPT), as Windows does.
+        self.uc.reg_write(UC_X86_REG_CR4, self.uc.reg_read(UC_X86_REG_CR4) | 0x600)
+        self.uc.hook_add(UC_HOOK_CODE, self._on_stub, begin=STUB_BASE, end=STUB_BASE + STUB_SIZE - 1)
+        self.uc.reg_write(UC_X86_REG_ESP, STACK_TOP - 0x100)
+
+    def _set_up_thread(self):
+        # The thread environment block, which FS points to: the stack's
+        # bounds at 4 and 8, itself at 0x18, the TLS slot array at 0x2c.
+        self.memory.map(TEB_BASE, 0x10000, "TEB")
+        self.tls_array = TEB_BASE + 0x1000
+        self.memory.write_u32(TEB_BASE + 0x00, 0xFFFFFFFF)
+        self.memory.write_u32(TEB_BASE + 0x04, STACK_TOP)
+        self.memory.write_u32(TEB_BASE + 0x08, STACK_TOP - STACK_SIZE)
+        self.memory.write_u32(TEB_BASE + 0x18, TEB_BASE)
+        self.memory.write_u32(TEB_BASE + 0x2C, self.tls_array)
+        self.memory.write_u32(TEB_BASE + 0x30, TEB_BASE + 0x2000)
+        # Flat 32-bit data segments (the stack's among them), and FS for the
+        # TEB.
+        self.memory.map(GDT_BASE, PAGE, "GDT")
+        self.memory.write(GDT_BASE + 8 * 2, struct.pack("<Q", _segment_descriptor(0, 0xFFFFF, 0xC)))
+        self.memory.write(GDT_BASE + 8 * 3, struct.pack("<Q", _segment_descriptor(TEB_BASE, 0xFFFF, 0x4)))
+        self.uc.reg_write(UC_X86_REG_GDTR, (0, GDT_BASE, PAGE - 1, 0))
+        for register in (UC_X86_REG_SS, UC_X86_REG_DS, UC_X86_REG_ES):
+            self.uc.reg_write(register, 2 << 3)
+        self.uc.reg_write(UC_X86_REG_FS, 3 << 3)
+
+    # Stubs.
+
+    def stub(self, name, handler, stdcall_args=0):
+        """An address that runs handler(machine) when called. The handler's
+        result goes to EAX (a pair fills EDX:EAX); None leaves EAX alone."""
+        address = self.next_stub
+        code = b"\xc3" if stdcall_args == 0 else b"\xc2" + struct.pack("<H", 4 * stdcall_args)
+        self.memory.write(address, code)
+        self.next_stub += 16
+        self.stubs[address] = (name, handler)
+        return address
+
+    def _on_stub(self, uc, address, size, _):
+        entry = self.stubs.get(address)
+        if entry is None:
+            return
+        name, handler = entry
+        try:
+            result = handler(self)
+        except GuestExit as ended:
+            self.exit_status = ended.status
+            uc.emu_stop()
+            return
+        except Exception as error:  # noqa: BLE001 - reported after the stop
+            self.failure = GuestFault(f"in the stand-in for {name}: {error!r}")
+            self.failure.__cause__ = error
+            uc.emu_stop()
+            return
+        if isinstance(result, tuple):
+            uc.reg_write(UC_X86_REG_EAX, result[0] & 0xFFFFFFFF)
+            uc.reg_write(UC_X86_REG_EDX, result[1] & 0xFFFFFFFF)
+        elif result is not None:
+            uc.reg_write(UC_X86_REG_EAX, result & 0xFFFFFFFF)
+
+    # The calling convention, seen from a stand-in that runs before its `ret`.
+
+    def arg(self, index):
+        """The index-th 32-bit argument of the call being made."""
+        return self.memory.read_u32(self.uc.reg_read(UC_X86_REG_ESP) + 4 + 4 * index)
+
+    def arg_address(self, index):
+        return self.uc.reg_read(UC_X86_REG_ESP) + 4 + 4 * index
+
+    def eax(self):
+        return self.uc.reg_read(UC_X86_REG_EAX)
+
+    def push(self, value):
+        esp = self.uc.reg_read(UC_X86_REG_ESP) - 4
+        self.memory.write_u32(esp, value)
+        self.uc.reg_write(UC_X86_REG_ESP, esp)
+
+    def pop(self):
+        esp = self.uc.reg_read(UC_X86_REG_ESP)
+        value = self.memory.read_u32(esp)
+        self.uc.reg_write(UC_X86_REG_ESP, esp + 4)
+        return value
+
+    def jump(self, address):
+        self.uc.reg_write(UC_X86_REG_EIP, address)
+
+    def chain_stdcalls(self, calls, then):
+        """Arranges the stack so that the stdcall functions of calls, each
+        (address, args), run one after the other and the last returns to
+        then; returns the address to jump to. Each function's `ret N` pops
+        its own arguments and lands on the next one."""
+        if not calls:
+            return then
+        returns = [address for address, _ in calls[1:]] + [then]
+        for (address, args), return_to in reversed(list(zip(calls, returns))):
+            for value in reversed(args):
+                self.push(value)
+            self.push(return_to)
+        return calls[0][0]
+
+    def run_cdecl_then_return(self, functions):
+        """From a stand-in: runs the guest's argument-less cdecl functions
+        one after the other, the last returning to the stand-in's caller."""
+        if not functions:
+            return
+        return_to = self.pop()
+        self.push(return_to)
+        for address in reversed(functions[1:]):
+            self.push(address)
+        self.jump(functions[0])
+
+    def run(self, start):
+        """Runs from start until the guest exits; returns its exit status."""
+        self.exit_status = None
+        self.failure = None
+        try:
+            self.uc.emu_start(start, 0)
+        except UcError as error:
+            eip = self.uc.reg_read(UC_X86_REG_EIP)
+            raise GuestFault(f"CPU fault at {eip:#x}: {error}") from error
+        if self.failure is not None:
+            raise self.failure
+        if self.exit_status is None:
+            raise GuestFault("the guest stopped without ending its process")
+        return self.exit_status
+
+
+def _segment_descriptor(base, limit, flags):
+    # Present, ring 0, read/write data; flags 0x4 is 32-bit, 0x8 counts the
+    # limit in pages.
+    access = 0x92
+    value = limit & 0xFFFF
+    value |= (base & 0xFFFFFF) << 16
+    value |= access << 40
+    value |= ((limit >> 16) & 0xF) << 48
+    value |= flags << 52
+    value |= ((base >> 24) & 0xFF) << 56
+    return value

@@ -1,0 +1,220 @@
+"""A Windows process for our images: the program, the DLLs it loads at run
+time, their imports bound to the stand-ins, and the loader's order of work
+(TLS callbacks, then the entry point, each told DLL_PROCESS_ATTACH).
+
+The DLL search for a bare name or a relative path is Windows' documented
+order as far as this machine has it: the program's folder, then the working
+directory (there are no system folders and no PATH here).
+"""
+
+import os
+
+import pefile
+
+from guest_files import GuestFileSystem
+from kernel32_stand_ins import ERROR_MOD_NOT_FOUND, Kernel32
+from machine import GuestExit, GuestFault, Machine
+from msvcrt_stand_ins import Msvcrt
+from pe_image import PeImage
+
+DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH = 0, 1
+SEM_FAILCRITICALERRORS = 0x0001
+DLL_BASE_FALLBACK = 0x30000000
+
+
+class Process:
+    def __init__(self, root, program, argv, cwd, environment):
+        self.machine = Machine()
+        self.program_path = program          # guest path of the .exe
+        self.files = GuestFileSystem(root, cwd, "utf-8")
+        self._program = PeImage(self.files.host_path(program), program.rsplit("\\", 1)[-1])
+        # note: what the A functions and argv take, as the program's manifest
+        # decides; a character outside an ANSI code page becomes '?'.
+        self.code_page = self._program.active_code_page()
+        self.files.code_page = self.code_page
+        self.argv = [self.encode(argument) for argument in argv]
+        self.command_line = b" ".join(_quoted(argument) for argument in self.argv)
+        self.environment = dict(environment)
+        self.stdout = bytearray()
+        self.stderr = bytearray()
+        self.modules = {}                    # base -> PeImage
+        self.kernel32 = Kernel32(self)
+        self.msvcrt = Msvcrt(self)
+        self._stand_ins = self._bind_stand_ins()
+        self.tls_slots_used = 0
+        self.ending = False
+
+    def _bind_stand_ins(self):
+        machine = self.machine
+        table = {"kernel32.dll": {}, "msvcrt.dll": {}}
+        for name, (handler, arguments) in self.kernel32.functions().items():
+            table["kernel32.dll"][name] = machine.stub(name, handler, arguments)
+        for name, handler in self.msvcrt.functions().items():
+            table["msvcrt.dll"][name] = machine.stub(name, handler)
+        self._data_imports = {"msvcrt.dll": self.msvcrt.data_imports()}
+        return table
+
+    def _import_address(self, dll, name):
+        dll = dll.lower()
+        data = self._data_imports.get(dll, {})
+        if name in data:
+            return data[name]
+        functions = self._stand_ins.get(dll)
+        if functions is None:
+            raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
+        if name not in functions:
+            # Bound, but called only at the guest's peril.
+            def missing(_, name=name):
+                raise GuestFault(f"calls {dll}!{name}, which has no stand-in")
+            functions[name] = self.machine.stub(name, missing)
+        return functions[name]
+
+    # Mapping images.
+
+    def encode(self, text):
+        return text.encode(self.code_page, errors="replace")
+
+    def _map(self, image):
+        memory = self.machine.memory
+        base = image.pe.OPTIONAL_HEADER.ImageBase
+        while not memory.is_free(base, image.size):
+            base = DLL_BASE_FALLBACK if base < DLL_BASE_FALLBACK else base + 0x01000000
+        image.map(memory, base)
+        for dll, function, slot in image.imports():
+            memory.write_u32(slot, self._import_address(dll, function))
+        self._set_up_tls(image)
+        self.modules[base] = image
+        return image
+
+    def _set_up_tls(self, image):
+        # A static TLS block for the one thread, at the index the loader
+        # gives the image, as FS:[0x2c] finds it.
+        tls = image.tls_directory(self.machine.memory)
+        if tls is None:
+            return
+        start, end, index_slot, _ = tls
+        memory = self.machine.memory
+        block = self.machine.heap.allocate(max(end - start, 4) + 64, zero=True)
+        if end > start:
+            memory.write(block, memory.read(start, end - start))
+        index = self.tls_slots_used
+        self.tls_slots_used += 1
+        memory.write_u32(self.machine.tls_array + 4 * index, block)
+        if index_slot:
+            memory.write_u32(index_slot, index)
+
+    def _loader_calls(self, image, reason):
+        """The loader's calls for an image, in order: each TLS callback,
+        then a DLL's entry point, all stdcall (module, reason, reserved).
+        At the process's end, reserved is non-zero."""
+        args = [image.base, reason, 1 if reason == DLL_PROCESS_DETACH else 0]
+        calls = [(callback, args) for callback in image.tls_callbacks(self.machine.memory)]
+        if image.is_dll and image.pe.OPTIONAL_HEADER.AddressOfEntryPoint:
+            calls.append((image.entry_point(), args))
+        return calls
+
+    def end_process(self, status, exit_handlers):
+        """exit() or ExitProcess from guest code: the C runtime's exit
+        handlers (cdecl, no arguments), then every module is told of the
+        process's end, the DLLs last loaded first, and the process ends."""
+        if self.ending:
+            raise GuestExit(status)
+        self.ending = True
+        calls = [(handler, []) for handler in exit_handlers]
+        for image in reversed(list(self.modules.values())):
+            calls += self._loader_calls(image, DLL_PROCESS_DETACH)
+        machine = self.machine
+        end = machine.stub("the end of the process", lambda m: _exit(status))
+        machine.jump(machine.chain_stdcalls(calls, end))
+
+    # LoadLibraryA, GetProcAddress and GetModuleHandle.
+
+    def _search(self, name):
+        text = name.decode(self.code_page) if isinstance(name, bytes) else name
+        windows_name = text.replace("/", "\\")
+        leaf = windows_name.rsplit("\\", 1)[-1]
+        if "." not in leaf:
+            windows_name += ".dll"  # LoadLibrary's documented default extension
+        if len(windows_name) > 1 and windows_name[1] == ":" or windows_name.startswith("\\"):
+            candidates = [windows_name]
+        else:
+            program_folder = self.program_path.rsplit("\\", 1)[0]
+            candidates = [program_folder + "\\" + windows_name, self.files.cwd + "\\" + windows_name]
+        for candidate in candidates:
+            path = self.files.host_path(candidate)
+            if path is not None and os.path.isfile(path):
+                return path
+        return None
+
+    def load_library_from_guest(self, name):
+        """LoadLibraryA, called from guest code. A newly mapped DLL's TLS
+        callbacks and entry point run before LoadLibraryA returns to its
+        caller: they are guest code too, so they are chained on the stack in
+        place of the stand-in's own return."""
+        path = self._search(name)
+        if path is None:
+            self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+            return 0
+        for base, image in self.modules.items():
+            if os.path.samefile(image.path, path):
+                return base
+        try:
+            image = self._map(PeImage(path, os.path.basename(path)))
+        except (ValueError, OSError, pefile.PEFormatError) as error:
+            # A damaged or foreign image. Windows reports it in a modal box
+            # unless the process has turned that off, and returns null only
+            # once someone has closed the box.
+            if not self.kernel32.error_mode & SEM_FAILCRITICALERRORS:
+                raise GuestFault(f"LoadLibraryA({name!r}) on a bad image ({error}) without "
+                                 "SEM_FAILCRITICALERRORS: Windows would wait on a message box") from error
+            self.kernel32.last_error = 193  # ERROR_BAD_EXE_FORMAT
+            return 0
+        machine = self.machine
+        return_to = machine.pop()
+        machine.pop()  # LoadLibraryA's one argument, as its `ret 4` would
+        machine.push(return_to)
+        finish = machine.stub(f"LoadLibraryA({name!r}) finish",
+                              lambda m, base=image.base: base if m.eax() else 0)
+        machine.jump(machine.chain_stdcalls(self._loader_calls(image, DLL_PROCESS_ATTACH), finish))
+        return None
+
+    def find_export(self, module, name):
+        image = self.modules.get(module)
+        if image is None:
+            raise GuestFault(f"GetProcAddress on {module:#x}, which is no loaded module")
+        return image.exports.get(name, 0)
+
+    def module_handle(self, name):
+        if not name:
+            return self._program.base
+        wanted = (name.decode(self.code_page) if isinstance(name, bytes) else name).lower()
+        if not wanted.endswith(".dll") and "." not in wanted:
+            wanted += ".dll"
+        for base, image in self.modules.items():
+            if image.name.lower() == wanted:
+                return base
+        self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+        return 0
+
+    # The run.
+
+    def run(self):
+        """Starts the program as Windows would; its exit status."""
+        self._map(self._program)
+        machine = self.machine
+        exit_stub = machine.stub("return from the entry", _exit_with_eax)
+        calls = self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
+        return machine.run(machine.chain_stdcalls(calls, exit_stub))
+
+
+def _exit_with_eax(machine):
+    raise GuestExit(machine.eax())
+
+
+def _exit(status):
+    raise GuestExit(status)
+
+
+def _quoted(argument):
+    return b'"' + argument + b'"' if b" " in argument or not argument else argument
+
