@@ -40,9 +40,26 @@ class GuestFileSystem:
             path = os.path.join(path, _matching_case(path, part))
         return path
 
+    def full_path(self, name):
+        """The guest's full path for a name, as GetFullPathNameA gives it: a
+        name that the system reserves for a device, in any folder and with
+        any extension, is that device in the \\\\.\\ namespace."""
+        text = name.decode(self.code_page) if isinstance(name, bytes) else name
+        text = text.replace("/", "\\")
+        if text.startswith("\\\\.\\"):
+            return text
+        device = text.rsplit("\\", 1)[-1].split(".", 1)[0].rstrip(" ").upper()
+        if device in _DEVICE_NAMES:
+            return "\\\\.\\" + device
+        host = self.host_path(text)
+        return None if host is None else self.guest_path(host)
+
     def guest_path(self, host_path):
         relative = os.path.relpath(os.path.abspath(host_path), self.root)
         return "C:\\" + ("" if relative == "." else relative.replace("/", "\\"))
+
+
+_DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL"} | {f"{port}{n}" for port in ("COM", "LPT") for n in range(1, 10)}
 
 
 def _matching_case(directory, name):

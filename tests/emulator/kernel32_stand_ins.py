@@ -7,12 +7,15 @@ is a fault, since here it would never end.
 """
 
 import os
+import stat
 import struct
 
 from machine import GuestFault
 
 ERROR_FILE_NOT_FOUND, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND = 2, 126, 127
-ERROR_ENVVAR_NOT_FOUND = 203
+ERROR_PATH_NOT_FOUND, ERROR_INVALID_HANDLE, ERROR_ENVVAR_NOT_FOUND = 3, 6, 203
+INVALID_FILE_ATTRIBUTES, FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE = 0xFFFFFFFF, 0x10, 0x20
+FILE_TYPE_UNKNOWN, FILE_TYPE_DISK, FILE_TYPE_CHAR, FILE_TYPE_PIPE = 0, 1, 2, 3
 INVALID_HANDLE = 0xFFFFFFFF
 PSEUDO_PROCESS, PSEUDO_THREAD = 0xFFFFFFFF, 0xFFFFFFFE
 WAIT_OBJECT_0, WAIT_TIMEOUT, INFINITE = 0, 0x102, 0xFFFFFFFF
@@ -330,7 +333,7 @@ class Kernel32:
         self.memory.write(target, data)
         return len(data)
 
-    # Files: only what the program asks of a file it holds open.
+    # Files: what the program and the library ask of a name or of a file held open.
 
     def k_CreateFileA(self, m):
         path = self.process.files.host_path(self.memory.read_cstring(self._arg(0)))
@@ -340,6 +343,40 @@ class Kernel32:
         if self._arg(4) != 3:  # OPEN_EXISTING
             raise GuestFault("CreateFileA: only OPEN_EXISTING is modelled")
         return self._new_handle(("named", path))
+
+    def k_GetFullPathNameA(self, m):
+        full = self.process.files.full_path(self.memory.read_cstring(self._arg(0)))
+        if full is None:
+            self.last_error = ERROR_PATH_NOT_FOUND
+            return 0
+        data = full.encode(self.process.files.code_page)
+        room, target, file_part = self._arg(1), self._arg(2), self._arg(3)
+        if len(data) >= room:
+            return len(data) + 1
+        self.memory.write(target, data + b"\0")
+        if file_part:
+            self.memory.write(file_part, struct.pack("<I", target + data.rfind(b"\\") + 1))
+        return len(data)
+
+    def k_GetFileAttributesA(self, m):
+        path = self.process.files.host_path(self.memory.read_cstring(self._arg(0)))
+        if path is None or not os.path.exists(path):
+            self.last_error = ERROR_FILE_NOT_FOUND
+            return INVALID_FILE_ATTRIBUTES
+        return FILE_ATTRIBUTE_DIRECTORY if os.path.isdir(path) else FILE_ATTRIBUTE_ARCHIVE
+
+    def k_GetFileType(self, m):
+        value = self.handles.get(self._arg(0))
+        if value is None:
+            self.last_error = ERROR_INVALID_HANDLE
+            return FILE_TYPE_UNKNOWN
+        path = value[1] if isinstance(value, tuple) else value.path
+        if path is None:
+            return FILE_TYPE_PIPE  # the captured console streams
+        mode = os.stat(path).st_mode
+        if stat.S_ISFIFO(mode):
+            return FILE_TYPE_PIPE
+        return FILE_TYPE_CHAR if stat.S_ISCHR(mode) else FILE_TYPE_DISK
 
     def k_GetFileInformationByHandle(self, m):
         value = self.handles.get(self._arg(0))
@@ -421,6 +458,7 @@ _ARGUMENTS = {
     "WaitForMultipleObjects": 4, "CreateThread": 6, "DuplicateHandle": 7,
     "GetHandleInformation": 2, "CloseHandle": 1, "VirtualQuery": 3, "VirtualProtect": 4,
     "IsDBCSLeadByteEx": 2, "MultiByteToWideChar": 6, "WideCharToMultiByte": 8,
-    "CreateFileA": 7, "GetFileInformationByHandle": 2, "LoadLibraryA": 1, "LoadLibraryW": 1,
+    "CreateFileA": 7, "GetFullPathNameA": 4, "GetFileAttributesA": 1, "GetFileType": 1,
+    "GetFileInformationByHandle": 2, "LoadLibraryA": 1, "LoadLibraryW": 1,
     "GetModuleHandleA": 1, "GetModuleHandleW": 1, "GetProcAddress": 2, "FreeLibrary": 1,
 }

@@ -215,6 +215,10 @@ class Msvcrt(MsvcrtStdio):
         size = self._arg(2)
         return _compare(self._string(0)[:size], self._string(1)[:size])
 
+    def cr__strnicmp(self, m):
+        size = self._arg(2)
+        return _compare(self._string(0)[:size].lower(), self._string(1)[:size].lower())
+
     def cr_strchr(self, m):
         text, value = self._string(0), self._arg(1) & 0xFF
         if value == 0:
