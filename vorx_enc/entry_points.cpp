@@ -8,8 +8,8 @@
 #include "encoder_contract.h"
 #include "encoder_stream.h"
 #include "info_tag_writer.h"
+#include "read_settings.h"
 #include "result_codes.h"
-#include "settings_check.h"
 #include "shine_engine.h"
 #include "stream_table.h"
 
