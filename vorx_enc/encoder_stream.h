@@ -8,9 +8,9 @@
 
 #include "encoder_contract.h"
 #include "frame_assembler.h"
-#include "info_tag_writer.h"
 #include "mpeg_frame.h"
 #include "shine_engine.h"
+#include "stream_record.h"
 
 namespace vorx {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crc16.h"
+#include "info_frame.h"
 #include "mpeg_frame.h"
 #include "result_codes.h"
 
