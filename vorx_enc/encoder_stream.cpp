@@ -10,7 +10,7 @@ namespace vorx {
 namespace {
 
 // Engine and decoder together delay the signal by this many samples.
-constexpr std::uint64_t kCodecDelay = kEncoderDelay + kDecoderDelay;
+constexpr std::uint64_t kCodecDelay = kEngineDelay + kDecoderDelay;
 // An encode call finishes at most one pass, which completes at most two
 // frames (the engine keeps up to 3 bytes of a frame back until the next
 // pass); the flush adds at most the partial pass and one pass of silence
@@ -178,9 +178,9 @@ bool EncoderStream::record(StreamRecord* record) {
     // decoder's exact length the count of samples fed.
     record->audioFrames = static_cast<std::uint32_t>(framesTaken_);
     record->streamBytes = bytesHandedOut_;
-    record->gapless.encoderDelay = kEncoderDelay;
+    record->gapless.encoderDelay = kEngineDelay;
     const std::uint64_t decoded = framesTaken_ * kSamplesPerFrame;
-    const std::uint64_t used = samplesFed() + kEncoderDelay;
+    const std::uint64_t used = samplesFed() + kEngineDelay;
     record->gapless.padding = static_cast<std::uint32_t>(decoded > used ? decoded - used : 0);
     return true;
 }

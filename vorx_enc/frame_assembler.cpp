@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "shine_engine.h"
 #include "side_info.h"
 
 namespace vorx {
