@@ -12,6 +12,7 @@
 #include "result_codes.h"
 #include "shine_engine.h"
 #include "stream_table.h"
+#include "worker_count.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::ui
 
     std::shared_ptr<vorx::EncoderStream> opened(new (std::nothrow) vorx::EncoderStream);
     if (!opened) return kVorxOutOfMemory;
-    const ResultCode result = opened->open(format);
+    const ResultCode result = opened->open(format, vorx::workerCount());
     if (result != kVorxOk) return result;
     const StreamHandle handle = vorx::streamTable().add(opened);
     if (handle == 0) return kVorxOutOfMemory;
