@@ -20,16 +20,6 @@ constexpr std::uint64_t kCodecDelay = kEngineDelay + kDecoderDelay;
 // them).
 constexpr std::size_t kMostSegmentsHandedIn = 2;
 
-// value * 4/9, rounded to nearest, in 16.16 fixed point: a multiply and a
-// shift, which the compiler vectorises, where a division per sample cost
-// more than all the rest of the library's own work.
-constexpr std::int32_t kEngineInputScale =
-    (kEngineInputNumerator * 65536 + kEngineInputDenominator / 2) / kEngineInputDenominator;
-
-std::int16_t toEngineLevel(std::int16_t value) {
-    return static_cast<std::int16_t>((value * kEngineInputScale + 32768) >> 16);
-}
-
 }  // namespace
 
 ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers) {

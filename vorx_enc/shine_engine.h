@@ -25,6 +25,16 @@ constexpr int kEngineInputNumerator = 4;
 constexpr int kEngineInputDenominator = 9;
 constexpr unsigned kGlobalGainRaise = 4;
 
+// value * 4/9, rounded to nearest, in 16.16 fixed point: a multiply and a
+// shift, which the compiler vectorises, where a division per sample cost
+// more than all the rest of the library's own work.
+constexpr std::int32_t kEngineInputScale =
+    (kEngineInputNumerator * 65536 + kEngineInputDenominator / 2) / kEngineInputDenominator;
+
+inline std::int16_t toEngineLevel(std::int16_t value) {
+    return static_cast<std::int16_t>((value * kEngineInputScale + 32768) >> 16);
+}
+
 // libshine behind a small interface, so that its header (no C++ guard,
 // global enums named STEREO, MONO, NONE) stays in one source file.
 class ShineEngine {
