@@ -205,8 +205,9 @@ TEST(WorkerThreads, OneThreadStartsNoneAndCloseJoinsAllOfThem) {
         const ThreadSetting setting("4");
         threadsWhileOpenAndAfterClose(&whileOpen, &afterClose);
     }
-    EXPECT_EQ(whileOpen, before + 4);
-    EXPECT_EQ(afterClose, before);
+    // A sanitizer may start a thread of its own with the first one.
+    EXPECT_GE(whileOpen, before + 4);
+    EXPECT_EQ(whileOpen - afterClose, 4U);
 }
 
 // The program's failure paths return from main with the stream open.
