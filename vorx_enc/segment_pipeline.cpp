@@ -1,6 +1,7 @@
 #include "segment_pipeline.h"
 
-#include <system_error>
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace vorx {
@@ -68,7 +69,9 @@ bool SegmentPipeline::haveWorker() {
     if (workers_ > 1 && threads_.size() < workers_ && threads_.size() <= unfinished_ && !threadsFailed_) {
         try {
             threads_.emplace_back(&SegmentPipeline::work, this);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
+            // No more threads (a system limit, or memory): those that run
+            // take every segment.
             threadsFailed_ = true;
         }
     }
@@ -104,7 +107,11 @@ void SegmentPipeline::takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* d
 void SegmentPipeline::recycle(Segment* segment) {
     if (spare_.size() <= workers_) {
         segment->input.clear();
-        spare_.push_back(std::move(segment->input));
+        try {
+            spare_.push_back(std::move(segment->input));
+        } catch (const std::bad_alloc&) {
+            // Kept from nobody: the next segment allocates its own.
+        }
     }
     segment->input = std::vector<std::int16_t>();
 }
