@@ -67,29 +67,29 @@ std::uint64_t encodeAll() {
     return bytesOut;
 }
 
-void BM_EncodeFromMemory(benchmark::State& state) {
+// One whole encoding per iteration; `encode` returns the bytes it made.
+template <typename Encode>
+void measureEncoding(benchmark::State& state, Encode encode, const char* whenNothing) {
     std::uint64_t bytesOut = 0;
     for (auto _ : state) {
-        bytesOut = encodeAll();
+        bytesOut = encode();
         benchmark::DoNotOptimize(bytesOut);
     }
-    if (bytesOut == 0) state.SkipWithError("the library encoded nothing");
+    if (bytesOut == 0) state.SkipWithError(whenNothing);
     state.counters["mp3_bytes"] = static_cast<double>(bytesOut);
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(samples.size() * sizeof(std::int16_t)));
 }
+
+void BM_EncodeFromMemory(benchmark::State& state) {
+    measureEncoding(state, encodeAll, "the library encoded nothing");
+}
 BENCHMARK(BM_EncodeFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ContinuousEngine(benchmark::State& state) {
-    std::size_t bytesOut = 0;
-    for (auto _ : state) {
-        bytesOut = continuous_encoding::encode(fixedStreamSettings(), samples).size();
-        benchmark::DoNotOptimize(bytesOut);
-    }
-    if (bytesOut == 0) state.SkipWithError("the engine encoded nothing");
-    state.counters["mp3_bytes"] = static_cast<double>(bytesOut);
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(samples.size() * sizeof(std::int16_t)));
+    measureEncoding(
+        state, [] { return std::uint64_t{continuous_encoding::encode(fixedStreamSettings(), samples).size()}; },
+        "the engine encoded nothing");
 }
 BENCHMARK(BM_ContinuousEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
