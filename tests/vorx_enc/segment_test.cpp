@@ -112,12 +112,12 @@ TEST(SegmentGrid, LengthsAroundItDecodeWholeAndAsOneEngine) {
     constexpr long long kDelay = 1057;
     const long long lengths[] = {
         1,
-        kFrame * 49,
-        kFrame * 50 - kDelay,      // the first segment ends the stream exactly
-        kFrame * 50 - kDelay + 1,  // a second segment for one frame
-        kFrame * 51 - 1,           // the flush hands in two segments
-        kFrame * 51,               // the first is handed in by the last chunk
+        kFrame * 49,                // inside the first segment
+        kFrame * 51 - kDelay,       // 51 frames: the first segment ends the stream
+        kFrame * 51 - kDelay + 1,   // the flush hands in the first and a second for one frame
+        kFrame * 51,                // the last chunk hands in the first segment
         kFrame * 51 + 1,
+        kFrame * 100 - kDelay,      // 100 frames: the second segment ends the stream
         kFrame * 100 - kDelay + 1,  // a third segment for one frame
         kFrame * 151 + 577,
     };
