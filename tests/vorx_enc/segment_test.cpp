@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "continuous_encoding.h"
@@ -193,6 +194,9 @@ void threadsWhileOpenAndAfterClose(std::size_t* whileOpen, std::size_t* afterClo
 }
 
 TEST(WorkerThreads, OneThreadStartsNoneAndCloseJoinsAllOfThem) {
+    // A sanitizer starts a thread of its own along with the process's
+    // first: let that happen before counting.
+    std::thread([] {}).join();
     const std::size_t before = threadsOfThisProcess();
     std::size_t whileOpen = 0, afterClose = 0;
     {
@@ -205,9 +209,10 @@ TEST(WorkerThreads, OneThreadStartsNoneAndCloseJoinsAllOfThem) {
         const ThreadSetting setting("4");
         threadsWhileOpenAndAfterClose(&whileOpen, &afterClose);
     }
-    // A sanitizer may start a thread of its own with the first one.
-    EXPECT_GE(whileOpen, before + 4);
-    EXPECT_EQ(whileOpen - afterClose, 4U);
+    // Workers are started as segments wait for them: up to four.
+    EXPECT_GT(whileOpen, before);
+    EXPECT_LE(whileOpen, before + 4);
+    EXPECT_EQ(afterClose, before);
 }
 
 // The program's failure paths return from main with the stream open.
