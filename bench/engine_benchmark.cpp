@@ -7,7 +7,10 @@
 //
 // The library is bound exactly as the program binds it, so the same
 // vorx_enc is measured (the one beside the program, or the first on
-// LD_LIBRARY_PATH).
+// LD_LIBRARY_PATH), with as many threads as VORX_ENC_THREADS gives it.
+// Beside it, one engine encodes the whole input in one run on this thread,
+// as the library did before it cut streams into segments: what its single
+// thread is judged against.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "continuous_encoding.h"
 #include "encoder_entry_points.h"
 #include "fixed_stream_settings.h"
 
@@ -63,18 +67,31 @@ std::uint64_t encodeAll() {
     return bytesOut;
 }
 
-void BM_EncodeFromMemory(benchmark::State& state) {
+// One whole encoding per iteration; `encode` returns the bytes it made.
+template <typename Encode>
+void measureEncoding(benchmark::State& state, Encode encode, const char* whenNothing) {
     std::uint64_t bytesOut = 0;
     for (auto _ : state) {
-        bytesOut = encodeAll();
+        bytesOut = encode();
         benchmark::DoNotOptimize(bytesOut);
     }
-    if (bytesOut == 0) state.SkipWithError("the library encoded nothing");
+    if (bytesOut == 0) state.SkipWithError(whenNothing);
     state.counters["mp3_bytes"] = static_cast<double>(bytesOut);
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(samples.size() * sizeof(std::int16_t)));
 }
+
+void BM_EncodeFromMemory(benchmark::State& state) {
+    measureEncoding(state, encodeAll, "the library encoded nothing");
+}
 BENCHMARK(BM_EncodeFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ContinuousEngine(benchmark::State& state) {
+    measureEncoding(
+        state, [] { return std::uint64_t{continuous_encoding::encode(fixedStreamSettings(), samples).size()}; },
+        "the engine encoded nothing");
+}
+BENCHMARK(BM_ContinuousEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

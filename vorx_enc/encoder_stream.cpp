@@ -2,51 +2,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "info_frame.h"
 #include "result_codes.h"
+#include "segment_grid.h"
+#include "shine_engine.h"
 
 namespace vorx {
 namespace {
 
 // Engine and decoder together delay the signal by this many samples.
-constexpr std::uint64_t kCodecDelay = kEncoderDelay + kDecoderDelay;
-// An encode call finishes at most one pass, which completes at most two
-// frames (the engine keeps up to 3 bytes of a frame back until the next
-// pass); the flush adds at most the partial pass and one pass of silence
-// and completes at most three. The first call adds the Info frame.
-constexpr std::size_t kMostFramesPerCall = 3;
-
-// value * 4/9, rounded to nearest, in 16.16 fixed point: a multiply and a
-// shift, which the compiler vectorises, where a division per sample cost
-// more than all the rest of the library's own work.
-constexpr std::int32_t kEngineInputScale =
-    (kEngineInputNumerator * 65536 + kEngineInputDenominator / 2) / kEngineInputDenominator;
-
-std::int16_t toEngineLevel(std::int16_t value) {
-    return static_cast<std::int16_t>((value * kEngineInputScale + 32768) >> 16);
-}
+constexpr std::uint64_t kCodecDelay = kEngineDelay + kDecoderDelay;
+// Segments that one call hands in besides those in flight at its start: an
+// encode call completes at most one (a chunk is one frame of input), the
+// flush at most two (the input's last frames, and the codec's delay after
+// them).
+constexpr std::size_t kMostSegmentsHandedIn = 2;
 
 }  // namespace
 
-ResultCode EncoderStream::open(const StreamFormat& format) {
+ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers) {
     std::lock_guard<std::mutex> lock(mutex_);
     format_ = format;
-    // The settings were checked already; the engine fails only for memory.
-    if (!engine_.open(format)) return kVorxOutOfMemory;
-    assembler_.reset(format);
-    pass_.assign(samplesPerChunk(), 0);
-    ready_.reserve(outputBufferSize());
+    pipeline_.reset(new (std::nothrow) SegmentPipeline(format, workers));
+    if (!pipeline_) return kVorxOutOfMemory;
+    mostInFlight_ = pipeline_->mostInFlight();
+    try {
+        startSegment(0, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        return kVorxOutOfMemory;
+    }
     return kVorxOk;
 }
 
-std::uint32_t EncoderStream::samplesPerChunk() const {
-    return kSamplesPerFrame * channelCount(format_.mode);
-}
+std::size_t EncoderStream::valuesPerFrame() const { return std::size_t{kSamplesPerFrame} * channelCount(format_.mode); }
 
+std::uint32_t EncoderStream::samplesPerChunk() const { return static_cast<std::uint32_t>(valuesPerFrame()); }
+
+// Enough for every segment that one call can hand out, each at its most
+// frames, and the Info frame of the first call.
 std::uint32_t EncoderStream::outputBufferSize() const {
+    const std::size_t segments = mostInFlight_ + kMostSegmentsHandedIn;
     return static_cast<std::uint32_t>(reservedInfoFrameBytes(format_) +
-                                      kMostFramesPerCall * largestFrameBytes(format_));
+                                      segments * kSegmentInputFrames * largestFrameBytes(format_));
 }
 
 // Per channel; a last odd value of a stereo stream is a sample of its own,
@@ -59,47 +58,73 @@ std::uint64_t EncoderStream::samplesFed() const {
 ResultCode EncoderStream::usable() const {
     if (state_ == State::kClosed) return kVorxStreamClosed;
     if (state_ == State::kFlushed) return kVorxStreamFlushed;
-    if (spoilt_) return kVorxEngineFault;
+    if (failure_ != kVorxOk) return kVorxEngineFault;
     return kVorxOk;
 }
 
-void EncoderStream::queueInfoFrame() {
-    const std::vector<std::uint8_t> frame = reservedInfoFrame(format_);
-    ready_.insert(ready_.end(), frame.begin(), frame.end());
+// The new segment's input begins with the `carried` values that the one
+// before it gathered past its own start plus kSegmentFrames; the rest is
+// silence until it is fed.
+void EncoderStream::startSegment(std::uint64_t index, const std::int16_t* carriedValues, std::size_t carried) {
+    std::unique_ptr<Segment> segment(new Segment);
+    segment->index = index;
+    segment->input = pipeline_->spareInput();
+    segment->input.assign(kSegmentInputFrames * valuesPerFrame(), 0);
+    if (carried > 0) std::copy(carriedValues, carriedValues + carried, segment->input.begin());
+    filling_ = std::move(segment);
+    fill_ = carried;
 }
 
-// A pass that is not full (the last one, or one of silence at the end) is
-// completed with silence.
-void EncoderStream::runPass() {
-    std::fill(pass_.begin() + static_cast<std::ptrdiff_t>(passFill_), pass_.end(), std::int16_t{0});
-    std::size_t byteCount = 0;
-    const std::uint8_t* bytes = engine_.encodePass(pass_.data(), &byteCount);
-    // The engine's buffer lives only until its next call: copy it at once.
-    if (bytes != nullptr) assembler_.append(bytes, byteCount);
-    ++passesEncoded_;
-    passFill_ = 0;
-}
-
-bool EncoderStream::collectFrames(std::size_t maxFrames) {
-    std::size_t taken = 0;
-    if (!assembler_.takeFrames(&ready_, maxFrames, &taken)) {
-        spoilt_ = true;
-        return false;
+// Hands the segment being gathered to the pipeline, keeping frames up to
+// keptEnd, and starts the next one unless this was the last.
+void EncoderStream::handInSegment(std::uint64_t keptEnd, bool last) {
+    std::unique_ptr<Segment> segment = std::move(filling_);
+    const std::uint64_t index = segment->index;
+    if (!last) {
+        const std::size_t shift = kSegmentFrames * valuesPerFrame();
+        startSegment(index + 1, segment->input.data() + shift, fill_ > shift ? fill_ - shift : 0);
     }
-    framesTaken_ += taken;
-    return true;
+    segment->framesDropped = segmentFramesDropped(index);
+    segment->framesKept = keptEnd - segmentFirstKept(index);
+    segment->input.resize((segment->framesDropped + segment->framesKept) * valuesPerFrame());
+    pipeline_->advance(std::move(segment), &finished_);
+}
+
+// The first finished segment that failed spoils the stream.
+ResultCode EncoderStream::checkFinished() {
+    for (const std::unique_ptr<Segment>& segment : finished_) {
+        if (segment->result != kVorxOk) {
+            failure_ = segment->result;
+            return failure_;
+        }
+    }
+    return kVorxOk;
 }
 
 ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProduced) {
+    const ResultCode failed = checkFinished();
+    if (failed != kVorxOk) return failed;
+    std::size_t size = infoFramePending_ ? reservedInfoFrameBytes(format_) : 0;
+    for (const std::unique_ptr<Segment>& segment : finished_) size += segment->frames.size();
     // Never past the size promised at opening, whatever went wrong.
-    if (ready_.size() > outputBufferSize()) {
-        spoilt_ = true;
-        return kVorxEngineFault;
+    if (size > outputBufferSize()) {
+        failure_ = kVorxEngineFault;
+        return failure_;
     }
-    if (!ready_.empty()) std::memcpy(output, ready_.data(), ready_.size());
-    *bytesProduced = static_cast<std::uint32_t>(ready_.size());
-    bytesHandedOut_ += ready_.size();
-    ready_.clear();
+    std::uint8_t* at = output;
+    if (infoFramePending_) {
+        const std::vector<std::uint8_t> frame = reservedInfoFrame(format_);
+        at = std::copy(frame.begin(), frame.end(), at);
+        infoFramePending_ = false;
+    }
+    for (const std::unique_ptr<Segment>& segment : finished_) {
+        if (!segment->frames.empty()) std::memcpy(at, segment->frames.data(), segment->frames.size());
+        at += segment->frames.size();
+        framesTaken_ += segment->framesKept;
+    }
+    finished_.clear();
+    *bytesProduced = static_cast<std::uint32_t>(size);
+    bytesHandedOut_ += size;
     return kVorxOk;
 }
 
@@ -111,21 +136,24 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
     if (sampleCount == 0 || sampleCount > samplesPerChunk()) return kVorxBadSampleCount;
     if (samples == nullptr || output == nullptr || bytesProduced == nullptr) return kVorxNullArgument;
 
-    if (valuesFed_ == 0) queueInfoFrame();
-    valuesFed_ += sampleCount;
-    while (sampleCount > 0) {
-        const std::size_t room = pass_.size() - passFill_;
-        const std::size_t take = std::min<std::size_t>(room, sampleCount);
-        // Scaled on the way in, so each sample is touched once.
-        std::transform(samples, samples + take, pass_.begin() + static_cast<std::ptrdiff_t>(passFill_),
-                       toEngineLevel);
-        passFill_ += take;
-        samples += take;
-        sampleCount -= static_cast<std::uint32_t>(take);
-        if (passFill_ == pass_.size()) {
-            runPass();
-            if (!collectFrames(kMostFramesPerCall)) return kVorxEngineFault;
+    try {
+        if (valuesFed_ == 0) infoFramePending_ = true;
+        valuesFed_ += sampleCount;
+        const std::size_t full = filling_->input.size();
+        while (sampleCount > 0) {
+            const std::size_t take = std::min<std::size_t>(full - fill_, sampleCount);
+            // Scaled on the way in, so each sample is touched once.
+            std::transform(samples, samples + take, filling_->input.begin() + static_cast<std::ptrdiff_t>(fill_),
+                           toEngineLevel);
+            fill_ += take;
+            samples += take;
+            sampleCount -= static_cast<std::uint32_t>(take);
+            if (fill_ == full) handInSegment(segmentEnd(filling_->index), false);
         }
+        pipeline_->advance(nullptr, &finished_);
+    } catch (const std::bad_alloc&) {
+        failure_ = kVorxOutOfMemory;
+        return failure_;
     }
     return handOut(output, bytesProduced);
 }
@@ -137,18 +165,25 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
     if (output == nullptr || bytesProduced == nullptr) return kVorxNullArgument;
 
     if (valuesFed_ > 0) {
-        // The partial pass, completed with silence, then silence until every
-        // real sample has come through the codec's delay.
-        if (passFill_ > 0) runPass();
-        while (passesEncoded_ * kSamplesPerFrame < samplesFed() + kCodecDelay) runPass();
-        // The engine keeps the last bytes of its last frame back until its
-        // next pass, and its own flush leaves them out. One more pass pushes
-        // them out; its own frame is dropped.
-        const std::uint64_t wanted = passesEncoded_;
-        runPass();
-        if (!collectFrames(static_cast<std::size_t>(wanted - framesTaken_)) || framesTaken_ != wanted) {
-            spoilt_ = true;
-            return kVorxEngineFault;
+        // Every real sample must come through the codec's delay; what
+        // follows the input is silence.
+        const std::uint64_t total = (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
+        try {
+            while (segmentFirstKept(filling_->index) < total) {
+                const bool last = total <= segmentEnd(filling_->index);
+                handInSegment(last ? total : segmentEnd(filling_->index), last);
+                if (last) break;
+            }
+            pipeline_->finish(&finished_);
+        } catch (const std::bad_alloc&) {
+            failure_ = kVorxOutOfMemory;
+            return failure_;
+        }
+        std::uint64_t frames = framesTaken_;
+        for (const std::unique_ptr<Segment>& segment : finished_) frames += segment->framesKept;
+        if (frames != total) {
+            failure_ = kVorxEngineFault;
+            return failure_;
         }
     }
     const ResultCode result = handOut(output, bytesProduced);
@@ -162,11 +197,10 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     // A stream that handed out nothing has no file that a tag writer could
     // complete, so a record of it would never be taken and never released.
     *keepRecord = state_ == State::kFlushed && bytesHandedOut_ > 0;
-    engine_.close();
-    // Only the counts stay for the tag writer.
-    std::vector<std::int16_t>().swap(pass_);
-    std::vector<std::uint8_t>().swap(ready_);
-    assembler_.reset(format_);
+    // Only the counts stay for the tag writer; no worker outlives this.
+    pipeline_.reset();
+    filling_.reset();
+    finished_.clear();
     state_ = State::kClosed;
     return kVorxOk;
 }
@@ -178,9 +212,9 @@ bool EncoderStream::record(StreamRecord* record) {
     // decoder's exact length the count of samples fed.
     record->audioFrames = static_cast<std::uint32_t>(framesTaken_);
     record->streamBytes = bytesHandedOut_;
-    record->gapless.encoderDelay = kEncoderDelay;
+    record->gapless.encoderDelay = kEngineDelay;
     const std::uint64_t decoded = framesTaken_ * kSamplesPerFrame;
-    const std::uint64_t used = samplesFed() + kEncoderDelay;
+    const std::uint64_t used = samplesFed() + kEngineDelay;
     record->gapless.padding = static_cast<std::uint32_t>(decoded > used ? decoded - used : 0);
     return true;
 }

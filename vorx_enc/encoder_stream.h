@@ -3,25 +3,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "encoder_contract.h"
-#include "frame_assembler.h"
-#include "info_tag_writer.h"
 #include "mpeg_frame.h"
-#include "shine_engine.h"
+#include "segment.h"
+#include "segment_pipeline.h"
+#include "stream_record.h"
 
 namespace vorx {
 
-// One encoding stream: feeds the engine whole passes, hands out whole
-// frames behind a reserved Info frame, and keeps what the tag writer needs
-// once it is closed. Every call locks the stream, so one stream may be used
-// from several threads, one call at a time.
+// One encoding stream: gathers the input into segments (segment_grid.h)
+// for the pipeline's workers, hands out their frames in stream order behind
+// a reserved Info frame, and keeps what the tag writer needs once it is
+// closed. Every call locks the stream, so one stream may be used from
+// several threads, one call at a time.
 class EncoderStream {
 public:
-    // kVorxOk or the reason the engine could not be opened.
-    ResultCode open(const StreamFormat& format);
+    // kVorxOk or the reason the stream could not be opened. `workers`
+    // threads encode it; with one, the calling thread does.
+    ResultCode open(const StreamFormat& format, unsigned workers);
 
     std::uint32_t samplesPerChunk() const;
     std::uint32_t outputBufferSize() const;
@@ -29,8 +32,8 @@ public:
     ResultCode encode(std::uint32_t sampleCount, const std::int16_t* samples, std::uint8_t* output,
                       std::uint32_t* bytesProduced);
     ResultCode flush(std::uint8_t* output, std::uint32_t* bytesProduced);
-    // Frees the engine. True when the stream was flushed and its record is
-    // to be kept for the tag writer.
+    // Stops and joins the workers and frees the engines. True when the
+    // stream was flushed and its record is to be kept for the tag writer.
     ResultCode close(bool* keepRecord);
     // The record of a flushed stream; false before the flush.
     bool record(StreamRecord* record);
@@ -38,26 +41,27 @@ public:
 private:
     enum class State { kOpen, kFlushed, kClosed };
 
-    void queueInfoFrame();
-    void runPass();
+    std::size_t valuesPerFrame() const;
     std::uint64_t samplesFed() const;
-    bool collectFrames(std::size_t maxFrames);
+    void startSegment(std::uint64_t index, const std::int16_t* carriedValues, std::size_t carried);
+    void handInSegment(std::uint64_t keptEnd, bool last);
+    ResultCode checkFinished();
     ResultCode handOut(std::uint8_t* output, std::uint32_t* bytesProduced);
     ResultCode usable() const;
 
     std::mutex mutex_;
     State state_ = State::kOpen;
     StreamFormat format_;
-    ShineEngine engine_;
-    FrameAssembler assembler_;
-    std::vector<std::int16_t> pass_;  // the pass being gathered, scaled for the engine
-    std::size_t passFill_ = 0;
-    std::vector<std::uint8_t> ready_;        // whole frames not yet handed out
-    std::uint64_t valuesFed_ = 0;            // 16-bit values, all channels
-    std::uint64_t passesEncoded_ = 0;
-    std::uint64_t framesTaken_ = 0;
+    std::size_t mostInFlight_ = 0;
+    std::unique_ptr<SegmentPipeline> pipeline_;
+    std::unique_ptr<Segment> filling_;  // the segment whose input is being gathered
+    std::size_t fill_ = 0;              // values of it gathered
+    std::vector<std::unique_ptr<Segment>> finished_;  // in stream order, not yet handed out
+    bool infoFramePending_ = false;
+    std::uint64_t valuesFed_ = 0;      // 16-bit values, all channels
+    std::uint64_t framesTaken_ = 0;    // audio frames handed out
     std::uint64_t bytesHandedOut_ = 0;
-    bool spoilt_ = false;
+    ResultCode failure_ = 0;           // once set, the stream is spoilt
 };
 
 }  // namespace vorx

@@ -8,10 +8,11 @@
 #include "encoder_contract.h"
 #include "encoder_stream.h"
 #include "info_tag_writer.h"
+#include "read_settings.h"
 #include "result_codes.h"
-#include "settings_check.h"
 #include "shine_engine.h"
 #include "stream_table.h"
+#include "worker_count.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::ui
 
     std::shared_ptr<vorx::EncoderStream> opened(new (std::nothrow) vorx::EncoderStream);
     if (!opened) return kVorxOutOfMemory;
-    const ResultCode result = opened->open(format);
+    const ResultCode result = opened->open(format, vorx::workerCount());
     if (result != kVorxOk) return result;
     const StreamHandle handle = vorx::streamTable().add(opened);
     if (handle == 0) return kVorxOutOfMemory;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "shine_engine.h"
 #include "side_info.h"
 
 namespace vorx {
@@ -30,7 +31,7 @@ void FrameAssembler::append(const std::uint8_t* bytes, std::size_t count) {
 bool FrameAssembler::takeFrames(std::vector<std::uint8_t>* out, std::size_t maxFrames, std::size_t* framesTaken) {
     *framesTaken = 0;
     std::size_t start = 0;
-    while (*framesTaken < maxFrames && pending_.size() - start >= kHeaderBytes) {
+    while (*framesTaken < maxFrames && pending_.size() - start >= kFrameHeaderBytes) {
         FrameHeader header;
         if (!readHeader(&pending_[start], &header) || !sameStream(header, expected_) ||
             header.bitrate != expected_.bitrate) {
@@ -65,7 +66,7 @@ bool FrameAssembler::mendFrame(std::uint8_t* frame, std::size_t length) const {
             bits += part23Length(frame, mode, granule, channel);
         }
     }
-    if (bits > (length - kHeaderBytes - sideInfoBytes(mode)) * 8) return false;
+    if (bits > (length - kFrameHeaderBytes - sideInfoBytes(mode)) * 8) return false;
 
     for (std::size_t granule = 0; granule < kGranules; ++granule) {
         for (unsigned channel = 0; channel < channels; ++channel) {

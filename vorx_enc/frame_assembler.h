@@ -30,16 +30,6 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-// The engine decodes 9/8 as loud as its input and overflows, a tone turning
-// to noise, once a spectral line passes about 0.78 of full scale (a full-scale
-// square wave's fundamental is 4/pi). So the input is brought down by 4/9
-// before the engine, and each granule's global gain raised by four steps of
-// 2^(1/4), a factor of 2, after it: the loudest input stays below 0.57 inside
-// the engine and comes back at its own level.
-constexpr int kEngineInputNumerator = 4;
-constexpr int kEngineInputDenominator = 9;
-constexpr unsigned kGlobalGainRaise = 4;
-
 }  // namespace vorx
 
 #endif

@@ -35,7 +35,7 @@ constexpr std::size_t kTagCrcAt = 34;
 
 constexpr std::uint8_t kConstantBitrateMethod = 1;
 
-std::size_t tagOffset(ChannelMode mode) { return kHeaderBytes + sideInfoBytes(mode); }
+std::size_t tagOffset(ChannelMode mode) { return kFrameHeaderBytes + sideInfoBytes(mode); }
 
 // A frame of the stream's bitrate when the header fits in it, as a decoder
 // that knows no Info header expects; otherwise the smallest that holds it.
@@ -113,10 +113,10 @@ std::vector<std::uint8_t> reservedInfoFrame(const StreamFormat& format) {
 
 bool isOurInfoFrame(const std::uint8_t* frame, std::size_t length) {
     FrameHeader header;
-    if (length < kHeaderBytes || !readHeader(frame, &header) || frameBytes(header) != length) return false;
+    if (length < kFrameHeaderBytes || !readHeader(frame, &header) || frameBytes(header) != length) return false;
     const std::size_t tag = tagOffset(header.mode);
     if (length < tag + kDataBytes) return false;
-    for (std::size_t i = kHeaderBytes; i < tag; ++i) {
+    for (std::size_t i = kFrameHeaderBytes; i < tag; ++i) {
         if (frame[i] != 0) return false;
     }
     return std::memcmp(frame + tag, kInfoTag, sizeof kInfoTag) == 0 &&

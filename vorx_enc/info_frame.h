@@ -10,23 +10,21 @@
 
 // The first frame of every stream: a frame of the stream's own format whose
 // side information is zero, so decoders take it for a header and not for
-// audio, holding an "Info" header (the constant-bitrate name of the Xing
-// header). It is reserved empty when the stream starts and filled in by a
-// tag writer once the file is complete.
+// audio, holding an "Info" header (the name that the frame-count header
+// takes in a constant-bitrate stream). It is reserved empty when the stream
+// starts and filled in by a tag writer once the file is complete.
 //
 // Its data area, from the "Info" text on: flags, frame count, byte count,
 // 100-entry table of contents and a quality value (120 bytes, big-endian);
-// then the 36-byte encoder extension that carries the encoder delay and
-// padding, in the layout of the publicly documented LAME Info tag; then our
-// own mark, by which the tag writers know a frame that they may fill.
+// then the 36-byte extension after the Info header: the encoder's name, its
+// delay and padding, the music length and the checksums; then our own mark,
+// by which the tag writers know a frame that they may fill.
 namespace vorx {
 
 constexpr std::size_t kTocEntries = 100;
 
-// Samples of delay that decoders expect the Info header to give: the
-// engine's own, without the 529 samples that every decoder adds itself.
-// Engine and decoder together delay by 1057.
-constexpr std::uint32_t kEncoderDelay = 528;
+// Samples of delay that every decoder adds itself; the Info header gives
+// only the encoder's own, which decoders add to this.
 constexpr std::uint32_t kDecoderDelay = 529;
 
 struct GaplessInfo {

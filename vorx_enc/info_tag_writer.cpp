@@ -6,6 +6,7 @@
 
 #include "crc16.h"
 #include "file_kind.h"
+#include "info_frame.h"
 #include "mpeg_frame.h"
 #include "result_codes.h"
 
@@ -28,12 +29,13 @@ struct ScannedFile {
 // Reads one frame at the file's position into *frame; false at the end of
 // the file or at anything that is not a whole frame.
 bool readFrame(std::FILE* file, std::vector<std::uint8_t>* frame, FrameHeader* header) {
-    frame->resize(kHeaderBytes);
-    if (std::fread(frame->data(), 1, kHeaderBytes, file) != kHeaderBytes) return false;
+    frame->resize(kFrameHeaderBytes);
+    if (std::fread(frame->data(), 1, kFrameHeaderBytes, file) != kFrameHeaderBytes) return false;
     if (!readHeader(frame->data(), header)) return false;
     const std::size_t length = frameBytes(*header);
     frame->resize(length);
-    return std::fread(frame->data() + kHeaderBytes, 1, length - kHeaderBytes, file) == length - kHeaderBytes;
+    const std::size_t rest = length - kFrameHeaderBytes;
+    return std::fread(frame->data() + kFrameHeaderBytes, 1, rest, file) == rest;
 }
 
 ResultCode scanFile(std::FILE* file, ScannedFile* scanned) {

@@ -1,19 +1,10 @@
 #ifndef VORX_ENC_INFO_TAG_WRITER_H
 #define VORX_ENC_INFO_TAG_WRITER_H
 
-#include <cstdint>
-
 #include "encoder_contract.h"
-#include "info_frame.h"
+#include "stream_record.h"
 
 namespace vorx {
-
-// What an encoding stream knows of its output that the file cannot tell.
-struct StreamRecord {
-    std::uint32_t audioFrames = 0;
-    std::uint64_t streamBytes = 0;
-    GaplessInfo gapless;
-};
 
 // Completes a closed output file on disk: reads it whole, frame by frame,
 // and fills the reserved Info frame at its start. With a record, the file

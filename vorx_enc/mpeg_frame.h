@@ -12,7 +12,7 @@ namespace vorx {
 enum class ChannelMode : std::uint8_t { kStereo = 0, kJointStereo = 1, kDualChannel = 2, kMono = 3 };
 
 constexpr std::uint32_t kSamplesPerFrame = 1152;   // per channel
-constexpr std::size_t kHeaderBytes = 4;
+constexpr std::size_t kFrameHeaderBytes = 4;
 constexpr std::size_t kGranules = 2;
 
 // What stays the same in every frame of one of our streams.

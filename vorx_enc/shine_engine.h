@@ -10,6 +10,31 @@ struct shine_global_flags;
 
 namespace vorx {
 
+// Samples of delay of the engine's own, as the Info header gives them to
+// decoders; with the decoder's own 529 the signal comes back 1057 samples
+// late.
+constexpr std::uint32_t kEngineDelay = 528;
+
+// The engine decodes 9/8 as loud as its input and overflows, a tone turning
+// to noise, once a spectral line passes about 0.78 of full scale (a full-scale
+// square wave's fundamental is 4/pi). So the input is brought down by 4/9
+// before the engine, and each granule's global gain raised by four steps of
+// 2^(1/4), a factor of 2, after it: the loudest input stays below 0.57 inside
+// the engine and comes back at its own level.
+constexpr int kEngineInputNumerator = 4;
+constexpr int kEngineInputDenominator = 9;
+constexpr unsigned kGlobalGainRaise = 4;
+
+// value * 4/9, rounded to nearest, in 16.16 fixed point: a multiply and a
+// shift, which the compiler vectorises, where a division per sample cost
+// more than all the rest of the library's own work.
+constexpr std::int32_t kEngineInputScale =
+    (kEngineInputNumerator * 65536 + kEngineInputDenominator / 2) / kEngineInputDenominator;
+
+inline std::int16_t toEngineLevel(std::int16_t value) {
+    return static_cast<std::int16_t>((value * kEngineInputScale + 32768) >> 16);
+}
+
 // libshine behind a small interface, so that its header (no C++ guard,
 // global enums named STEREO, MONO, NONE) stays in one source file.
 class ShineEngine {

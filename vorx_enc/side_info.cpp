@@ -29,13 +29,14 @@ void writeBits(std::uint8_t* bytes, std::size_t bit, unsigned count, unsigned va
 std::size_t blockBit(ChannelMode mode, std::size_t granule, unsigned channel) {
     const unsigned channels = channelCount(mode);
     const std::size_t privateBits = mode == ChannelMode::kMono ? 5 : 3;
-    const std::size_t first = kHeaderBytes * 8 + kMainDataBeginBits + privateBits + kScfsiBitsPerChannel * channels;
+    const std::size_t first =
+        kFrameHeaderBytes * 8 + kMainDataBeginBits + privateBits + kScfsiBitsPerChannel * channels;
     return first + (granule * channels + channel) * kBlockBits;
 }
 
 }  // namespace
 
-unsigned mainDataBegin(const std::uint8_t* frame) { return readBits(frame, kHeaderBytes * 8, 9); }
+unsigned mainDataBegin(const std::uint8_t* frame) { return readBits(frame, kFrameHeaderBytes * 8, 9); }
 
 unsigned part23Length(const std::uint8_t* frame, ChannelMode mode, std::size_t granule, unsigned channel) {
     return readBits(frame, blockBit(mode, granule, channel), 12);

@@ -128,8 +128,9 @@ TEST_P(EverySetting, IsRefusedOrDecodesWhole) {
         std::vector<std::int16_t> samples;
         bool fitsTheBand;  // the rising chirp stays within every bitrate's band
     };
+    // The noise is long enough for two segments of 49 frames at every rate.
     const Input inputs[] = {{"chirp", library_runs::chirp(1.5, rate, channels, 1.0), true},
-                            {"sign noise", library_runs::signNoise(1.0, rate, channels), false}};
+                            {"sign noise", library_runs::signNoise(2.0, rate, channels), false}};
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         const std::string path = dir.path("setting.mp3");

@@ -73,18 +73,26 @@ Decoded decodeFile(const std::string& path, bool gapless) {
     return decoded;
 }
 
-FileFrames countFrames(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readFile(path);
-    FileFrames counted;
-    counted.fileBytes = bytes.size();
+std::vector<std::size_t> frameLengths(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::size_t> lengths;
     std::size_t position = 0;
     while (position + 4 <= bytes.size()) {
         const std::size_t length = frameLength(&bytes[position]);
         if (length == 0 || position + length > bytes.size()) break;
+        lengths.push_back(length);
         position += length;
+    }
+    return lengths;
+}
+
+FileFrames countFrames(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readFile(path);
+    FileFrames counted;
+    counted.fileBytes = bytes.size();
+    for (const std::size_t length : frameLengths(bytes)) {
+        counted.bytes += length;
         ++counted.frames;
     }
-    counted.bytes = position;
     return counted;
 }
 

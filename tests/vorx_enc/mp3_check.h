@@ -1,6 +1,7 @@
 #ifndef VORX_TESTS_MP3_CHECK_H
 #define VORX_TESTS_MP3_CHECK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct FileFrames {
     std::uint64_t fileBytes = 0;
 };
 FileFrames countFrames(const std::string& path);
+// The length of each whole frame from the first byte on, up to the first
+// byte that does not begin one.
+std::vector<std::size_t> frameLengths(const std::vector<std::uint8_t>& bytes);
 
 struct InfoHeader {
     bool present = false;

@@ -1,4 +1,4 @@
-#include "settings_check.h"
+#include "read_settings.h"
 
 #include "result_codes.h"
 

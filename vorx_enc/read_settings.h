@@ -1,5 +1,5 @@
-#ifndef VORX_ENC_SETTINGS_CHECK_H
-#define VORX_ENC_SETTINGS_CHECK_H
+#ifndef VORX_ENC_READ_SETTINGS_H
+#define VORX_ENC_READ_SETTINGS_H
 
 #include "encoder_contract.h"
 #include "mpeg_frame.h"

@@ -1,0 +1,230 @@
+// Segmented encoding: the same bytes for any number of threads, the frames
+// of one continuous engine wherever the input is not near silence, exact
+// lengths around the segment grid, the thread setting, and workers that
+// never outlive their stream.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "continuous_encoding.h"
+#include "library_runs.h"
+#include "mp3_check.h"
+#include "result_codes.h"
+#include "test_signals.h"
+#include "thread_setting.h"
+#include "worker_count.h"
+
+namespace {
+
+using library_runs::Encoding;
+
+// The audio frames of a stream of ours: everything after its Info frame.
+std::vector<std::uint8_t> audioFrames(const std::vector<std::uint8_t>& stream) {
+    const std::vector<std::size_t> lengths = mp3_check::frameLengths(stream);
+    if (lengths.empty()) return {};
+    return std::vector<std::uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(lengths[0]), stream.end());
+}
+
+Encoding encodeWithThreads(const char* threads, const std::vector<std::int16_t>& samples) {
+    const ThreadSetting setting(threads);
+    return library_runs::encode(fixedStreamSettings(), samples);
+}
+
+// Power of the difference against the power of the reference, in dB.
+double differenceDb(const std::vector<float>& reference, const std::vector<float>& other) {
+    double signal = 0, difference = 0;
+    for (std::size_t i = 0; i < reference.size() && i < other.size(); ++i) {
+        signal += double{reference[i]} * reference[i];
+        difference += (double{reference[i]} - other[i]) * (double{reference[i]} - other[i]);
+    }
+    return 10 * std::log10((difference > 0 ? difference : 1e-30) / signal);
+}
+
+class MusicLikeMinute : public ::testing::Test {
+protected:
+    static const std::vector<std::int16_t>& input() {
+        static const std::vector<std::int16_t> samples = test_signals::musicLike(60.0);
+        return samples;
+    }
+};
+
+TEST_F(MusicLikeMinute, AnyNumberOfThreadsGivesTheSameBytes) {
+    const Encoding one = encodeWithThreads("1", input());
+    ASSERT_EQ(one.failure, kVorxOk);
+    EXPECT_LE(one.largestCall, one.outputBufferSize);
+    // 2298 frames: 47 segments.
+    ASSERT_GT(one.bytes.size(), 900000U);
+    for (const char* threads : {static_cast<const char*>(nullptr), "2", "3", "16"}) {
+        SCOPED_TRACE(threads == nullptr ? "default" : threads);
+        const Encoding many = encodeWithThreads(threads, input());
+        ASSERT_EQ(many.failure, kVorxOk);
+        EXPECT_LE(many.largestCall, many.outputBufferSize);
+        EXPECT_TRUE(many.bytes == one.bytes);
+    }
+}
+
+TEST_F(MusicLikeMinute, DecodesWithinFiftyDecibelsOfOneContinuousRun) {
+    library_runs::TempDir dir;
+    const std::string segmented = dir.path("segmented.mp3");
+    Encoding run;
+    ASSERT_EQ(library_runs::encodeToFile(segmented, fixedStreamSettings(), input(), &run), kVorxOk);
+    const std::vector<std::uint8_t> continuous = continuous_encoding::encode(fixedStreamSettings(), input());
+    ASSERT_FALSE(continuous.empty());
+    const std::string whole = dir.path("continuous.mp3");
+    ASSERT_TRUE(mp3_check::writeFile(whole, continuous));
+
+    // Every frame as long as the continuous run's: the padding follows it.
+    const std::vector<std::uint8_t> frames = audioFrames(run.bytes);
+    const std::vector<std::size_t> lengths = mp3_check::frameLengths(frames);
+    ASSERT_EQ(lengths, mp3_check::frameLengths(continuous));
+    std::size_t differing = 0;
+    for (std::size_t i = 0, at = 0; i < lengths.size(); at += lengths[i++]) {
+        if (std::memcmp(&frames[at], &continuous[at], lengths[i]) != 0) ++differing;
+    }
+    RecordProperty("frames_differing", std::to_string(differing));
+    std::printf("%zu of %zu frames differ from the continuous run\n", differing, lengths.size());
+
+    const mp3_check::Decoded ours = mp3_check::decodeFile(segmented, false);
+    const mp3_check::Decoded theirs = mp3_check::decodeFile(whole, false);
+    ASSERT_EQ(ours.errors, 0);
+    ASSERT_EQ(ours.samples.size(), theirs.samples.size());
+    const double db = differenceDb(theirs.samples, ours.samples);
+    RecordProperty("difference_db", std::to_string(db));
+    std::printf("decoded difference against the continuous run: %.1f dB\n", db);
+    EXPECT_LT(db, -50.0);
+}
+
+// Lengths in samples per channel around the grid of 49-frame segments,
+// whose engines start at frames 0, 49, 98: frames 0 to 50 are the first
+// segment's, 51 to 99 the second's. Each decodes whole and at its length,
+// and without near silence is byte for byte what one engine makes.
+TEST(SegmentGrid, LengthsAroundItDecodeWholeAndAsOneEngine) {
+    constexpr long long kFrame = 1152;
+    constexpr long long kDelay = 1057;
+    const long long lengths[] = {
+        1,
+        kFrame * 49,                // inside the first segment
+        kFrame * 51 - kDelay,       // 51 frames: the first segment ends the stream
+        kFrame * 51 - kDelay + 1,   // the flush hands in the first and a second for one frame
+        kFrame * 51,                // the last chunk hands in the first segment
+        kFrame * 51 + 1,
+        kFrame * 100 - kDelay,      // 100 frames: the second segment ends the stream
+        kFrame * 100 - kDelay + 1,  // a third segment for one frame
+        kFrame * 151 + 577,
+    };
+    library_runs::TempDir dir;
+    for (const long long length : lengths) {
+        SCOPED_TRACE(length);
+        const std::vector<std::int16_t> chirp =
+            library_runs::chirp(static_cast<double>(length) / 44100 + 1e-9, 44100, 2, 0.7);
+        ASSERT_EQ(chirp.size(), static_cast<std::size_t>(2 * length));
+        const std::string path = dir.path("grid.mp3");
+        Encoding one;
+        {
+            const ThreadSetting setting("1");
+            ASSERT_EQ(library_runs::encodeToFile(path, fixedStreamSettings(), chirp, &one), kVorxOk);
+        }
+        EXPECT_TRUE(encodeWithThreads("4", chirp).bytes == one.bytes);
+        EXPECT_TRUE(audioFrames(one.bytes) == continuous_encoding::encode(fixedStreamSettings(), chirp));
+
+        const long long frames = (length + kDelay + kFrame - 1) / kFrame;
+        const mp3_check::Decoded decoded = mp3_check::decodeFile(path, true);
+        EXPECT_EQ(decoded.errors, 0);
+        EXPECT_EQ(decoded.frames, frames);
+        EXPECT_EQ(mp3_check::readInfoHeader(path).frames, static_cast<std::uint32_t>(frames));
+        EXPECT_EQ(decoded.length, length);
+        EXPECT_EQ(static_cast<long long>(decoded.samples.size() / 2), length);
+    }
+}
+
+struct SettingCase {
+    const char* value;
+    unsigned hardware;
+    unsigned expected;
+};
+
+TEST(WorkerCount, TakesOneTo256AndOtherwiseTheHardwareThreads) {
+    const SettingCase cases[] = {
+        {nullptr, 15, 15}, {"", 15, 15},    {"1", 15, 1},      {"2", 15, 2},     {"256", 15, 256},
+        {"040", 15, 40},   {"0", 15, 15},   {"257", 15, 15},   {"-1", 15, 15},   {"+4", 15, 15},
+        {" 4", 15, 15},    {"4 ", 15, 15},  {"4x", 15, 15},    {"four", 15, 15}, {"99999999999", 15, 15},
+        {nullptr, 0, 1},   {"x", 0, 1},     {nullptr, 300, 256},
+    };
+    for (const SettingCase& c : cases) {
+        EXPECT_EQ(vorx::workerCount(c.value, c.hardware), c.expected)
+            << (c.value == nullptr ? "unset" : c.value) << ", " << c.hardware << " hardware threads";
+    }
+}
+
+std::size_t threadsOfThisProcess() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Feeds a stream enough for many segments and reports the threads seen
+// while it is open and after it is closed, unflushed.
+void threadsWhileOpenAndAfterClose(std::size_t* whileOpen, std::size_t* afterClose) {
+    StreamSettings settings = fixedStreamSettings();
+    std::uint32_t chunk = 0, bufferSize = 0;
+    StreamHandle stream = 0;
+    ASSERT_EQ(beInitStream(&settings, &chunk, &bufferSize, &stream), kVorxOk);
+    const std::vector<std::int16_t> samples = library_runs::signNoise(10.0, 44100, 2);
+    std::vector<std::uint8_t> output(bufferSize);
+    for (std::size_t at = 0; at + chunk <= samples.size(); at += chunk) {
+        std::uint32_t produced = 0;
+        ASSERT_EQ(beEncodeChunk(stream, chunk, &samples[at], output.data(), &produced), kVorxOk);
+    }
+    *whileOpen = threadsOfThisProcess();
+    ASSERT_EQ(beCloseStream(stream), kVorxOk);
+    *afterClose = threadsOfThisProcess();
+}
+
+TEST(WorkerThreads, OneThreadStartsNoneAndCloseJoinsAllOfThem) {
+    // A sanitizer starts a thread of its own along with the process's
+    // first: let that happen before counting.
+    std::thread([] {}).join();
+    const std::size_t before = threadsOfThisProcess();
+    std::size_t whileOpen = 0, afterClose = 0;
+    {
+        const ThreadSetting setting("1");
+        threadsWhileOpenAndAfterClose(&whileOpen, &afterClose);
+    }
+    EXPECT_EQ(whileOpen, before);
+    EXPECT_EQ(afterClose, before);
+    {
+        const ThreadSetting setting("4");
+        threadsWhileOpenAndAfterClose(&whileOpen, &afterClose);
+    }
+    // Workers are started as segments wait for them: up to four.
+    EXPECT_GT(whileOpen, before);
+    EXPECT_LE(whileOpen, before + 4);
+    EXPECT_EQ(afterClose, before);
+}
+
+// The program's failure paths return from main with the stream open.
+TEST(WorkerThreads, AProcessEndingWithAStreamOpenExitsWithItsOwnStatus) {
+    for (const char* threads : {"1", "3", "64", ""}) {
+        SCOPED_TRACE(threads);
+        const std::string command =
+            std::string("VORX_ENC_THREADS='") + threads + "' '" VORX_TEST_EXIT_HELPER_PATH "' 7";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 7);
+    }
+}
+
+}  // namespace
