@@ -30,7 +30,9 @@ ResultCode encodeFrames(ShineEngine* engine, const StreamFormat& format, const s
     // One pass more than the segment's frames: the engine keeps the last
     // bytes of a frame back until its next pass, and its own flush leaves
     // them out. The extra pass is silence; its own frame is never taken.
+    // When the last frame came out whole, nothing was kept back.
     for (std::size_t pass = 0; pass <= passes; ++pass) {
+        if (pass == passes && keptTaken == segment->framesKept) break;
         if (stop.load(std::memory_order_relaxed)) return kVorxEngineFault;
         std::int16_t* data = pass < passes ? &segment->input[pass * values] : silence.data();
         std::size_t byteCount = 0;
