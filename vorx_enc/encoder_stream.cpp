@@ -84,8 +84,9 @@ void EncoderStream::handInSegment(std::uint64_t keptEnd, bool last) {
         const std::size_t shift = kSegmentFrames * valuesPerFrame();
         startSegment(index + 1, segment->input.data() + shift, fill_ > shift ? fill_ - shift : 0);
     }
-    segment->framesDropped = segmentFramesDropped(index);
-    segment->framesKept = keptEnd - segmentFirstKept(index);
+    // At most kSegmentInputFrames each, whatever the width of size_t.
+    segment->framesDropped = static_cast<std::size_t>(segmentFramesDropped(index));
+    segment->framesKept = static_cast<std::size_t>(keptEnd - segmentFirstKept(index));
     segment->input.resize((segment->framesDropped + segment->framesKept) * valuesPerFrame());
     pipeline_->advance(std::move(segment), &finished_);
 }
