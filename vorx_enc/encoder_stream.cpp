@@ -14,11 +14,11 @@ namespace {
 
 // Engine and decoder together delay the signal by this many samples.
 constexpr std::uint64_t kCodecDelay = kEngineDelay + kDecoderDelay;
-// Segments that one call hands in besides those in flight at its start: an
-// encode call completes at most one (a chunk is one frame of input), the
-// flush at most two (the input's last frames, and the codec's delay after
-// them).
-constexpr std::size_t kMostSegmentsHandedIn = 2;
+// Segments that one call may hand out beyond those in flight at its start.
+// An encode call completes at most the segment being gathered, which is in
+// flight already (a chunk is one frame of input); the codec's delay is less
+// than a frame, so the flush begins at most one more, and completes it.
+constexpr std::size_t kMostSegmentsHandedIn = 1;
 
 }  // namespace
 
@@ -28,11 +28,6 @@ ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers) {
     pipeline_.reset(new (std::nothrow) SegmentPipeline(format, workers));
     if (!pipeline_) return kVorxOutOfMemory;
     mostInFlight_ = pipeline_->mostInFlight();
-    try {
-        startSegment(0, nullptr, 0);
-    } catch (const std::bad_alloc&) {
-        return kVorxOutOfMemory;
-    }
     return kVorxOk;
 }
 
@@ -62,33 +57,50 @@ ResultCode EncoderStream::usable() const {
     return kVorxOk;
 }
 
-// The new segment's input begins with the `carried` values that the one
-// before it gathered past its own start plus kSegmentFrames; the rest is
-// silence until it is fed.
-void EncoderStream::startSegment(std::uint64_t index, const std::int16_t* carriedValues, std::size_t carried) {
+// Hands in segment `index` as its gathering begins, with the frames that
+// the one before it shares with it.
+void EncoderStream::beginSegment(std::uint64_t index) {
     std::unique_ptr<Segment> segment(new Segment);
     segment->index = index;
-    segment->input = pipeline_->spareInput();
-    segment->input.assign(kSegmentInputFrames * valuesPerFrame(), 0);
-    if (carried > 0) std::copy(carriedValues, carriedValues + carried, segment->input.begin());
-    filling_ = std::move(segment);
-    fill_ = carried;
+    segment->framesDropped = static_cast<std::size_t>(segmentFramesDropped(index));
+    filling_ = pipeline_->begin(std::move(segment), &finished_);
+    gathered_ = 0;
+    std::vector<FrameBuffer> shared = std::move(shared_);
+    shared_.clear();
+    for (FrameBuffer& frame : shared) deliverFrame(std::move(frame));
 }
 
-// Hands the segment being gathered to the pipeline, keeping frames up to
-// keptEnd, and starts the next one unless this was the last.
-void EncoderStream::handInSegment(std::uint64_t keptEnd, bool last) {
-    std::unique_ptr<Segment> segment = std::move(filling_);
-    const std::uint64_t index = segment->index;
-    if (!last) {
-        const std::size_t shift = kSegmentFrames * valuesPerFrame();
-        startSegment(index + 1, segment->input.data() + shift, fill_ > shift ? fill_ - shift : 0);
+// The next input frame of the segment being gathered; a copy of it, too,
+// when it is also one of the next segment's first frames.
+void EncoderStream::deliverFrame(FrameBuffer frame) {
+    if (segmentFirstFrame(filling_->index) + gathered_ >= segmentFirstFrame(filling_->index + 1)) {
+        FrameBuffer copy = pipeline_->takeBuffer();
+        std::copy(frame.get(), frame.get() + valuesPerFrame(), copy.get());
+        shared_.push_back(std::move(copy));
     }
-    // At most kSegmentInputFrames each, whatever the width of size_t.
-    segment->framesDropped = static_cast<std::size_t>(segmentFramesDropped(index));
-    segment->framesKept = static_cast<std::size_t>(keptEnd - segmentFirstKept(index));
-    segment->input.resize((segment->framesDropped + segment->framesKept) * valuesPerFrame());
-    pipeline_->advance(std::move(segment), &finished_);
+    pipeline_->deliver(filling_, std::move(frame));
+    ++gathered_;
+}
+
+// The frame being filled goes to its segment, the rest of it silence.
+void EncoderStream::endFrame() {
+    std::fill(current_.get() + fill_, current_.get() + valuesPerFrame(), std::int16_t{0});
+    if (filling_ == nullptr) beginSegment(0);
+    deliverFrame(std::move(current_));
+    fill_ = 0;
+}
+
+// The segment being gathered keeps frames up to keptEnd.
+void EncoderStream::completeSegment(std::uint64_t keptEnd, bool beginNext) {
+    const std::uint64_t index = filling_->index;
+    pipeline_->complete(filling_, static_cast<std::size_t>(keptEnd - segmentFirstKept(index)));
+    filling_ = nullptr;
+    if (beginNext) {
+        beginSegment(index + 1);
+    } else {
+        // Nothing follows, and nothing more is gathered.
+        shared_.clear();
+    }
 }
 
 // The first finished segment that failed spoils the stream.
@@ -140,18 +152,20 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
     try {
         if (valuesFed_ == 0) infoFramePending_ = true;
         valuesFed_ += sampleCount;
-        const std::size_t full = filling_->input.size();
+        const std::size_t full = valuesPerFrame();
         while (sampleCount > 0) {
+            if (!current_) current_ = pipeline_->takeBuffer();
             const std::size_t take = std::min<std::size_t>(full - fill_, sampleCount);
             // Scaled on the way in, so each sample is touched once.
-            std::transform(samples, samples + take, filling_->input.begin() + static_cast<std::ptrdiff_t>(fill_),
-                           toEngineLevel);
+            std::transform(samples, samples + take, current_.get() + fill_, toEngineLevel);
             fill_ += take;
             samples += take;
             sampleCount -= static_cast<std::uint32_t>(take);
-            if (fill_ == full) handInSegment(segmentEnd(filling_->index), false);
+            if (fill_ < full) continue;
+            endFrame();
+            if (gathered_ == kSegmentInputFrames) completeSegment(segmentEnd(filling_->index), true);
         }
-        pipeline_->advance(nullptr, &finished_);
+        pipeline_->collect(&finished_);
     } catch (const std::bad_alloc&) {
         failure_ = kVorxOutOfMemory;
         return failure_;
@@ -170,9 +184,18 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
         // follows the input is silence.
         const std::uint64_t total = (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
         try {
-            while (segmentFirstKept(filling_->index) < total) {
-                const bool last = total <= segmentEnd(filling_->index);
-                handInSegment(last ? total : segmentEnd(filling_->index), last);
+            // The input's last frame, then silence up to the last frame
+            // that the codec's delay reaches.
+            if (current_) endFrame();
+            for (;;) {
+                const std::uint64_t first = segmentFirstFrame(filling_->index);
+                const std::uint64_t keptEnd = std::min(total, segmentEnd(filling_->index));
+                while (first + gathered_ < keptEnd) {
+                    current_ = pipeline_->takeBuffer();
+                    endFrame();
+                }
+                const bool last = keptEnd == total;
+                completeSegment(keptEnd, !last);
                 if (last) break;
             }
             pipeline_->finish(&finished_);
@@ -199,8 +222,10 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     // complete, so a record of it would never be taken and never released.
     *keepRecord = state_ == State::kFlushed && bytesHandedOut_ > 0;
     // Only the counts stay for the tag writer; no worker outlives this.
+    filling_ = nullptr;
+    current_.reset();
+    shared_.clear();
     pipeline_.reset();
-    filling_.reset();
     finished_.clear();
     state_ = State::kClosed;
     return kVorxOk;

@@ -15,8 +15,8 @@
 
 namespace vorx {
 
-// One encoding stream: gathers the input into segments (segment_grid.h)
-// for the pipeline's workers, hands out their frames in stream order behind
+// One encoding stream: gathers the input a frame at a time into segments
+// (segment_grid.h) for the pipeline's workers, hands out their frames in stream order behind
 // a reserved Info frame, and keeps what the tag writer needs once it is
 // closed. Every call locks the stream, so one stream may be used from
 // several threads, one call at a time.
@@ -43,8 +43,10 @@ private:
 
     std::size_t valuesPerFrame() const;
     std::uint64_t samplesFed() const;
-    void startSegment(std::uint64_t index, const std::int16_t* carriedValues, std::size_t carried);
-    void handInSegment(std::uint64_t keptEnd, bool last);
+    void beginSegment(std::uint64_t index);
+    void deliverFrame(FrameBuffer frame);
+    void endFrame();
+    void completeSegment(std::uint64_t keptEnd, bool beginNext);
     ResultCode checkFinished();
     ResultCode handOut(std::uint8_t* output, std::uint32_t* bytesProduced);
     ResultCode usable() const;
@@ -54,8 +56,11 @@ private:
     StreamFormat format_;
     std::size_t mostInFlight_ = 0;
     std::unique_ptr<SegmentPipeline> pipeline_;
-    std::unique_ptr<Segment> filling_;  // the segment whose input is being gathered
-    std::size_t fill_ = 0;              // values of it gathered
+    Segment* filling_ = nullptr;         // being gathered; the pipeline owns it
+    std::size_t gathered_ = 0;           // its input frames delivered
+    FrameBuffer current_;                // the frame being filled
+    std::size_t fill_ = 0;               // values in it
+    std::vector<FrameBuffer> shared_;    // copies of the frames that begin the next segment
     std::vector<std::unique_ptr<Segment>> finished_;  // in stream order, not yet handed out
     bool infoFramePending_ = false;
     std::uint64_t valuesFed_ = 0;      // 16-bit values, all channels

@@ -21,7 +21,7 @@
 namespace vorx {
 
 constexpr std::uint64_t kPaddingPatternFrames = 49;
-constexpr std::uint64_t kSegmentFrames = 49;
+constexpr std::uint64_t kSegmentFrames = 98;
 constexpr std::uint64_t kPrimingFrames = 2;
 static_assert(kSegmentFrames % kPaddingPatternFrames == 0, "engines must start where the padding pattern starts");
 static_assert(kSegmentFrames > kPrimingFrames, "a segment must keep frames of its own");

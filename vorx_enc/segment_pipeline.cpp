@@ -4,10 +4,30 @@
 #include <new>
 #include <utility>
 
+#include "segment_grid.h"
+
 namespace vorx {
+namespace {
+
+// With evenly spread workers each holds half a segment's input on average;
+// beyond that, one segment more for the one being gathered, the frames it
+// shares with the next, and the frame being filled. With no thread the
+// stream holds one segment at a time.
+std::size_t mostBuffersFor(unsigned workers) {
+    const auto segment = static_cast<std::size_t>(kSegmentInputFrames);
+    const auto shared = static_cast<std::size_t>(kPrimingFrames);
+    const std::size_t spread = workers > 1 ? workers * (segment / 2) : 0;
+    return spread + segment + shared + 1;
+}
+
+}  // namespace
 
 SegmentPipeline::SegmentPipeline(const StreamFormat& format, unsigned workers)
-    : format_(format), workers_(workers == 0 ? 1 : workers), mostInFlight_(workers_ == 1 ? 1 : 2 * workers_) {}
+    : format_(format),
+      valuesPerFrame_(std::size_t{kSamplesPerFrame} * channelCount(format.mode)),
+      workers_(workers == 0 ? 1 : workers),
+      mostInFlight_(workers_ == 1 ? 1 : 2 * workers_),
+      mostBuffers_(mostBuffersFor(workers_)) {}
 
 SegmentPipeline::~SegmentPipeline() {
     {
@@ -17,34 +37,71 @@ SegmentPipeline::~SegmentPipeline() {
         stopping_ = true;
     }
     workWaiting_.notify_all();
+    inputArrived_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-std::vector<std::int16_t> SegmentPipeline::spareInput() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.empty()) return {};
-    std::vector<std::int16_t> buffer = std::move(spare_.back());
-    spare_.pop_back();
+FrameBuffer SegmentPipeline::takeBuffer() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Without a thread nobody could return one; the stream then holds no
+    // more than the bound anyway.
+    if (!threads_.empty()) bufferReturned_.wait(lock, [this] { return buffersOut_ < mostBuffers_; });
+    FrameBuffer buffer;
+    if (spare_.empty()) {
+        buffer.reset(new std::int16_t[valuesPerFrame_]);
+    } else {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    ++buffersOut_;
     return buffer;
 }
 
-void SegmentPipeline::advance(std::unique_ptr<Segment> next, std::vector<std::unique_ptr<Segment>>* done) {
+Segment* SegmentPipeline::begin(std::unique_ptr<Segment> segment, std::vector<std::unique_ptr<Segment>>* done) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (next) {
-        waitForRoom(lock, done);
-        Segment* segment = next.get();
-        inFlight_.push_back(std::move(next));
-        if (haveWorker()) {
-            waiting_.push_back(segment);
-            ++unfinished_;
-            workWaiting_.notify_one();
-        } else {
-            // No thread exists, so nothing else touches the pipeline.
-            encodeSegment(format_, stopping_, segment);
-            segment->finished = true;
-            recycle(segment);
-        }
+    for (;;) {
+        takeFinishedHeads(done);
+        if (inFlight_.size() < mostInFlight_) break;
+        segmentFinished_.wait(lock);
     }
+    Segment* handedIn = segment.get();
+    handedIn->input.resize(static_cast<std::size_t>(kSegmentInputFrames));
+    inFlight_.push_back(std::move(segment));
+    if (haveWorker()) {
+        waiting_.push_back(handedIn);
+        ++unfinished_;
+        workWaiting_.notify_one();
+    }
+    return handedIn;
+}
+
+void SegmentPipeline::deliver(Segment* segment, FrameBuffer frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A segment that failed takes no more.
+    if (segment->finished || segment->delivered == segment->input.size()) {
+        recycle(&frame);
+        return;
+    }
+    segment->input[segment->delivered++] = std::move(frame);
+    inputArrived_.notify_all();
+}
+
+void SegmentPipeline::complete(Segment* segment, std::size_t framesKept) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        segment->framesKept = framesKept;
+        segment->complete = true;
+        inputArrived_.notify_all();
+        if (!threads_.empty()) return;
+    }
+    // No thread exists, so nothing else touches the pipeline.
+    encodeSegment(format_, stopping_, this, segment);
+    std::lock_guard<std::mutex> lock(mutex_);
+    markFinished(segment);
+}
+
+void SegmentPipeline::collect(std::vector<std::unique_ptr<Segment>>* done) {
+    std::lock_guard<std::mutex> lock(mutex_);
     takeFinishedHeads(done);
 }
 
@@ -54,17 +111,21 @@ void SegmentPipeline::finish(std::vector<std::unique_ptr<Segment>>* done) {
     takeFinishedHeads(done);
 }
 
-void SegmentPipeline::waitForRoom(std::unique_lock<std::mutex>& lock, std::vector<std::unique_ptr<Segment>>* done) {
-    for (;;) {
-        takeFinishedHeads(done);
-        if (inFlight_.size() < mostInFlight_ && unfinished_ < workers_) return;
-        segmentFinished_.wait(lock);
-    }
+std::int16_t* SegmentPipeline::frame(Segment* segment, std::size_t pass) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    inputArrived_.wait(lock, [&] { return stopping_ || pass < segment->delivered || segment->complete; });
+    if (stopping_ || pass >= segment->delivered) return nullptr;
+    return segment->input[pass].get();
+}
+
+void SegmentPipeline::release(Segment* segment, std::size_t pass) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recycle(&segment->input[pass]);
 }
 
 // Starts a thread while there are fewer than the segments that want one.
-// Without any thread (one worker, or none could be started) the caller
-// encodes the segment itself.
+// Without any thread (one worker, or none could be started) the stream's
+// own thread encodes each segment once it is complete.
 bool SegmentPipeline::haveWorker() {
     if (workers_ > 1 && threads_.size() < workers_ && threads_.size() <= unfinished_ && !threadsFailed_) {
         try {
@@ -86,13 +147,32 @@ void SegmentPipeline::work() {
         Segment* segment = waiting_.front();
         waiting_.pop_front();
         lock.unlock();
-        encodeSegment(format_, stopping_, segment);
+        encodeSegment(format_, stopping_, this, segment);
         lock.lock();
-        segment->finished = true;
         --unfinished_;
-        recycle(segment);
-        segmentFinished_.notify_all();
+        markFinished(segment);
     }
+}
+
+// Under the lock. Whatever input a failed segment still holds goes back.
+void SegmentPipeline::markFinished(Segment* segment) {
+    for (FrameBuffer& frame : segment->input) {
+        if (frame) recycle(&frame);
+    }
+    segment->finished = true;
+    segmentFinished_.notify_all();
+}
+
+// Under the lock.
+void SegmentPipeline::recycle(FrameBuffer* frame) {
+    --buffersOut_;
+    try {
+        spare_.push_back(std::move(*frame));
+    } catch (const std::bad_alloc&) {
+        // Kept by nobody: a later frame allocates its own.
+    }
+    frame->reset();
+    bufferReturned_.notify_one();
 }
 
 void SegmentPipeline::takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* done) {
@@ -100,20 +180,6 @@ void SegmentPipeline::takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* d
         done->push_back(std::move(inFlight_.front()));
         inFlight_.pop_front();
     }
-}
-
-// A finished segment's input is kept for the next one, up to as many
-// buffers as can be in use at once.
-void SegmentPipeline::recycle(Segment* segment) {
-    if (spare_.size() <= workers_) {
-        segment->input.clear();
-        try {
-            spare_.push_back(std::move(segment->input));
-        } catch (const std::bad_alloc&) {
-            // Kept from nobody: the next segment allocates its own.
-        }
-    }
-    segment->input = std::vector<std::int16_t>();
 }
 
 }  // namespace vorx

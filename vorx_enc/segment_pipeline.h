@@ -17,18 +17,21 @@
 namespace vorx {
 
 // Encodes one stream's segments on a pool of worker threads and gives them
-// back in stream order. With one worker it starts no thread: each segment
-// is encoded on the calling thread as it is handed in.
+// back in stream order. A segment is handed in as its gathering begins and
+// fed a frame at a time, so a worker starts on it at once. With one worker
+// no thread is started: each segment is encoded on the calling thread once
+// it is complete.
 //
-// Memory stays flat however long the stream: at most `workers` segments
-// wait for or go through an engine (each holding its input), and at most
-// mostInFlight() are handed in and not yet given back (the finished ones
-// holding only their frames). Input buffers are recycled.
+// Memory stays flat however long the stream: the input frames gathered and
+// not yet passed by an engine are at most mostBuffers() (the stream waits
+// for a frame's room when they are), and the segments handed in and not
+// yet given back at most mostInFlight() (the finished ones holding only
+// their frames). Frame buffers are recycled.
 //
 // One thread at a time calls it (the stream's own lock sees to that); the
 // workers are started as segments come, and stopped and joined when it is
 // destroyed.
-class SegmentPipeline {
+class SegmentPipeline : private SegmentInput {
 public:
     SegmentPipeline(const StreamFormat& format, unsigned workers);
     ~SegmentPipeline();
@@ -36,36 +39,54 @@ public:
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
     std::size_t mostInFlight() const { return mostInFlight_; }
+    std::size_t mostBuffers() const { return mostBuffers_; }
 
-    // An empty input buffer, with the capacity of a used one when there is
-    // one to recycle.
-    std::vector<std::int16_t> spareInput();
+    // Room for one input frame, waiting while the engines hold the most
+    // that the pipeline allows.
+    FrameBuffer takeBuffer();
 
-    // Hands in the next segment of the stream, waiting while the pipeline is
-    // full; then moves every finished segment at the head, in order, to the
-    // end of *done. Null hands in nothing.
-    void advance(std::unique_ptr<Segment> next, std::vector<std::unique_ptr<Segment>>* done);
-    // Waits for every segment handed in and moves them all to *done.
+    // Hands in the next segment of the stream as its gathering begins,
+    // waiting while the pipeline is full, and moves the finished segments
+    // at the head to *done. The pipeline owns it; the pointer stays valid
+    // until it is moved to *done, which is never before it is complete.
+    Segment* begin(std::unique_ptr<Segment> segment, std::vector<std::unique_ptr<Segment>>* done);
+    // Its next input frame.
+    void deliver(Segment* segment, FrameBuffer frame);
+    // Its last input frame is delivered; it keeps framesKept frames.
+    void complete(Segment* segment, std::size_t framesKept);
+    // Moves every finished segment at the head, in order, to *done.
+    void collect(std::vector<std::unique_ptr<Segment>>* done);
+    // Waits for every segment handed in, all of them complete, and moves
+    // them all to *done.
     void finish(std::vector<std::unique_ptr<Segment>>* done);
 
 private:
-    void waitForRoom(std::unique_lock<std::mutex>& lock, std::vector<std::unique_ptr<Segment>>* done);
+    std::int16_t* frame(Segment* segment, std::size_t pass) override;
+    void release(Segment* segment, std::size_t pass) override;
+
     bool haveWorker();
     void work();
+    void encodeHere(Segment* segment);
+    void markFinished(Segment* segment);
+    void recycle(FrameBuffer* frame);
     void takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* done);
-    void recycle(Segment* segment);
 
     const StreamFormat format_;
+    const std::size_t valuesPerFrame_;
     const unsigned workers_;
     const std::size_t mostInFlight_;
+    const std::size_t mostBuffers_;
 
     std::mutex mutex_;
-    std::condition_variable workWaiting_;
+    std::condition_variable workWaiting_;     // a segment for a worker, or stopping
+    std::condition_variable inputArrived_;    // a frame delivered, a segment complete, or stopping
     std::condition_variable segmentFinished_;
+    std::condition_variable bufferReturned_;
     std::deque<std::unique_ptr<Segment>> inFlight_;  // stream order
-    std::deque<Segment*> waiting_;                   // not yet taken by a worker
-    std::size_t unfinished_ = 0;                     // waiting or being encoded
-    std::vector<std::vector<std::int16_t>> spare_;
+    std::deque<Segment*> waiting_;                   // handed in, not yet taken by a worker
+    std::size_t unfinished_ = 0;                     // of those handed to workers
+    std::vector<FrameBuffer> spare_;
+    std::size_t buffersOut_ = 0;                     // taken and not yet returned
     std::atomic<bool> stopping_{false};
     bool threadsFailed_ = false;
     std::vector<std::thread> threads_;

@@ -11,7 +11,9 @@
 
 #include "library_runs.h"
 #include "mp3_check.h"
+#include "mpeg_frame.h"
 #include "result_codes.h"
+#include "segment_grid.h"
 #include "signal_fit.h"
 
 namespace {
@@ -128,9 +130,10 @@ TEST_P(EverySetting, IsRefusedOrDecodesWhole) {
         std::vector<std::int16_t> samples;
         bool fitsTheBand;  // the rising chirp stays within every bitrate's band
     };
-    // The noise is long enough for two segments of 49 frames at every rate.
+    // The noise runs into a second segment at every rate.
+    const double twoSegments = static_cast<double>(vorx::kSegmentInputFrames + 1) * vorx::kSamplesPerFrame / rate;
     const Input inputs[] = {{"chirp", library_runs::chirp(1.5, rate, channels, 1.0), true},
-                            {"sign noise", library_runs::signNoise(2.0, rate, channels), false}};
+                            {"sign noise", library_runs::signNoise(twoSegments, rate, channels), false}};
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         const std::string path = dir.path("setting.mp3");

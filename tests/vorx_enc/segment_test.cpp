@@ -20,6 +20,7 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "result_codes.h"
+#include "segment_grid.h"
 #include "test_signals.h"
 #include "thread_setting.h"
 #include "worker_count.h"
@@ -62,7 +63,6 @@ TEST_F(MusicLikeMinute, AnyNumberOfThreadsGivesTheSameBytes) {
     const Encoding one = encodeWithThreads("1", input());
     ASSERT_EQ(one.failure, kVorxOk);
     EXPECT_LE(one.largestCall, one.outputBufferSize);
-    // 2298 frames: 47 segments.
     ASSERT_GT(one.bytes.size(), 900000U);
     for (const char* threads : {static_cast<const char*>(nullptr), "2", "3", "16"}) {
         SCOPED_TRACE(threads == nullptr ? "default" : threads);
@@ -104,23 +104,25 @@ TEST_F(MusicLikeMinute, DecodesWithinFiftyDecibelsOfOneContinuousRun) {
     EXPECT_LT(db, -50.0);
 }
 
-// Lengths in samples per channel around the grid of 49-frame segments,
-// whose engines start at frames 0, 49, 98: frames 0 to 50 are the first
-// segment's, 51 to 99 the second's. Each decodes whole and at its length,
+// Lengths in samples per channel around the segment grid, S frames a
+// segment and P priming frames: the first segment keeps frames 0 to S + P - 1,
+// the second S + P to 2S + P - 1. Each decodes whole and at its length,
 // and without near silence is byte for byte what one engine makes.
 TEST(SegmentGrid, LengthsAroundItDecodeWholeAndAsOneEngine) {
     constexpr long long kFrame = 1152;
     constexpr long long kDelay = 1057;
+    constexpr long long S = vorx::kSegmentFrames;
+    constexpr long long P = vorx::kPrimingFrames;
     const long long lengths[] = {
         1,
-        kFrame * 49,                // inside the first segment
-        kFrame * 51 - kDelay,       // 51 frames: the first segment ends the stream
-        kFrame * 51 - kDelay + 1,   // the flush hands in the first and a second for one frame
-        kFrame * 51,                // the last chunk hands in the first segment
-        kFrame * 51 + 1,
-        kFrame * 100 - kDelay,      // 100 frames: the second segment ends the stream
-        kFrame * 100 - kDelay + 1,  // a third segment for one frame
-        kFrame * 151 + 577,
+        kFrame * S,                       // inside the first segment
+        kFrame * (S + P) - kDelay,        // the first segment ends the stream
+        kFrame * (S + P) - kDelay + 1,    // the flush begins a second for one frame
+        kFrame * (S + P),                 // the last chunk completes the first segment
+        kFrame * (S + P) + 1,
+        kFrame * (2 * S + P) - kDelay,    // the second segment ends the stream
+        kFrame * (2 * S + P) - kDelay + 1,  // a third segment for one frame
+        kFrame * (3 * S + P + 1) + 577,
     };
     library_runs::TempDir dir;
     for (const long long length : lengths) {
