@@ -31,7 +31,7 @@ namespace vorx {
 // One thread at a time calls it (the stream's own lock sees to that); the
 // workers are started as segments come, and stopped and joined when it is
 // destroyed.
-class SegmentPipeline : private SegmentInput {
+class SegmentPipeline final : private SegmentInput {
 public:
     SegmentPipeline(const StreamFormat& format, unsigned workers);
     ~SegmentPipeline();
