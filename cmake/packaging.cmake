@@ -11,4 +11,7 @@ set(CPACK_PACKAGE_NAME vorx_demo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME vorx_demo-${PROJECT_VERSION}-win32)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# The static runtime libraries bring their symbols and debug sections into
+# both images; a user's copy goes without them.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
