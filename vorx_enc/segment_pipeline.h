@@ -23,10 +23,10 @@ namespace vorx {
 // it is complete.
 //
 // Memory stays flat however long the stream: the input frames gathered and
-// not yet passed by an engine are at most mostBuffers() (the stream waits
-// for a frame's room when they are), and the segments handed in and not
-// yet given back at most mostInFlight() (the finished ones holding only
-// their frames). Frame buffers are recycled.
+// not yet passed by an engine are bounded (about half a segment per worker;
+// the stream waits for a frame's room beyond that), and so are the segments
+// handed in and not yet given back, at mostInFlight() (the finished ones
+// holding only their frames). Frame buffers are recycled.
 //
 // One thread at a time calls it (the stream's own lock sees to that); the
 // workers are started as segments come, and stopped and joined when it is
@@ -39,7 +39,6 @@ public:
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
     std::size_t mostInFlight() const { return mostInFlight_; }
-    std::size_t mostBuffers() const { return mostBuffers_; }
 
     // Room for one input frame, waiting while the engines hold the most
     // that the pipeline allows.
