@@ -41,6 +41,15 @@ class Kernel32:
     def _arg(self, index):
         return self.process.machine.arg(index)
 
+    def _existing_path(self, index):
+        """The host path of the guest name in argument `index`, or None (with
+        the error Windows gives) when nothing of that name exists."""
+        path = self.process.files.host_path(self.memory.read_cstring(self._arg(index)))
+        if path is None or not os.path.exists(path):
+            self.last_error = ERROR_FILE_NOT_FOUND
+            return None
+        return path
+
     def _new_handle(self, value):
         handle = self.next_handle
         self.next_handle += 4
@@ -336,9 +345,8 @@ class Kernel32:
     # Files: what the program and the library ask of a name or of a file held open.
 
     def k_CreateFileA(self, m):
-        path = self.process.files.host_path(self.memory.read_cstring(self._arg(0)))
-        if path is None or not os.path.exists(path):
-            self.last_error = ERROR_FILE_NOT_FOUND
+        path = self._existing_path(0)
+        if path is None:
             return INVALID_HANDLE
         if self._arg(4) != 3:  # OPEN_EXISTING
             raise GuestFault("CreateFileA: only OPEN_EXISTING is modelled")
@@ -359,9 +367,8 @@ class Kernel32:
         return len(data)
 
     def k_GetFileAttributesA(self, m):
-        path = self.process.files.host_path(self.memory.read_cstring(self._arg(0)))
-        if path is None or not os.path.exists(path):
-            self.last_error = ERROR_FILE_NOT_FOUND
+        path = self._existing_path(0)
+        if path is None:
             return INVALID_FILE_ATTRIBUTES
         return FILE_ATTRIBUTE_DIRECTORY if os.path.isdir(path) else FILE_ATTRIBUTE_ARCHIVE
 
