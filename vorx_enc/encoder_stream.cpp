@@ -4,9 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "crc16.h"
 #include "info_frame.h"
 #include "result_codes.h"
+#include "segment_encoder.h"
 #include "segment_grid.h"
+#include "segments_in_flight.h"
 #include "shine_engine.h"
 
 namespace vorx {
@@ -14,20 +17,31 @@ namespace {
 
 // Engine and decoder together delay the signal by this many samples.
 constexpr std::uint64_t kCodecDelay = kEngineDelay + kDecoderDelay;
-// Segments that one call may hand out beyond those in flight at its start.
-// An encode call completes at most the segment being gathered, which is in
-// flight already (a chunk is one frame of input); the codec's delay is less
-// than a frame, so the flush begins at most one more, and completes it.
-constexpr std::size_t kMostSegmentsHandedIn = 1;
 
 }  // namespace
 
-ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers) {
+EncoderStream::~EncoderStream() {
+    // Never closed: the process is ending (or this is a fork child). Its
+    // workers may still run, or hold locks that nobody will release; the
+    // pipeline is left to them.
+    if (pipeline_ && pipeline_->running()) {
+        pipeline_->abandon();
+        (void)pipeline_.release();
+    }
+}
+
+ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers, bool oneThreadSet) {
     std::lock_guard<std::mutex> lock(mutex_);
     format_ = format;
-    pipeline_.reset(new (std::nothrow) SegmentPipeline(format, workers));
-    if (!pipeline_) return kVorxOutOfMemory;
-    mostInFlight_ = pipeline_->mostInFlight();
+    oneThreadSet_ = oneThreadSet;
+    try {
+        toc_.reset(new TocSampler);
+        pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), valuesPerFrame(), workers));
+    } catch (const std::bad_alloc&) {
+        pipeline_.reset();
+        return kVorxOutOfMemory;
+    }
+    pipeline_->start();
     return kVorxOk;
 }
 
@@ -35,12 +49,9 @@ std::size_t EncoderStream::valuesPerFrame() const { return std::size_t{kSamplesP
 
 std::uint32_t EncoderStream::samplesPerChunk() const { return static_cast<std::uint32_t>(valuesPerFrame()); }
 
-// Enough for every segment that one call can hand out, each at its most
-// frames, and the Info frame of the first call.
 std::uint32_t EncoderStream::outputBufferSize() const {
-    const std::size_t segments = mostInFlight_ + kMostSegmentsHandedIn;
-    return static_cast<std::uint32_t>(reservedInfoFrameBytes(format_) +
-                                      segments * kSegmentInputFrames * largestFrameBytes(format_));
+    return static_cast<std::uint32_t>(
+        outputBufferBytes(oneThreadSet_ ? 1 : 2, largestFrameBytes(format_), reservedInfoFrameBytes(format_)));
 }
 
 // Per channel; a last odd value of a stereo stream is a sample of its own,
@@ -57,13 +68,24 @@ ResultCode EncoderStream::usable() const {
     return kVorxOk;
 }
 
-// Hands in segment `index` as its gathering begins, with the frames that
-// the one before it shares with it.
+// The segments in flight stay within the pipeline's bound: the done ones
+// at the front are taken for the hand-out, and then, if need be, the
+// oldest is waited for.
+void EncoderStream::makeRoomForSegment() {
+    pipeline_->handOutDone(&done_);
+    while (pipeline_->segmentsInFlight() >= pipeline_->mostSegmentsInFlight()) {
+        pipeline_->waitForOldest();
+        pipeline_->handOutDone(&done_);
+    }
+}
+
+// Segment `index` begins, with the frames that the one before it shares
+// with it.
 void EncoderStream::beginSegment(std::uint64_t index) {
-    std::unique_ptr<Segment> segment(new Segment);
-    segment->index = index;
-    segment->framesDropped = static_cast<std::size_t>(segmentFramesDropped(index));
-    filling_ = pipeline_->begin(std::move(segment), &finished_);
+    makeRoomForSegment();
+    pipeline_->beginSegment(index, static_cast<std::size_t>(segmentFramesDropped(index)));
+    gathering_ = true;
+    gatheringIndex_ = index;
     gathered_ = 0;
     std::vector<FrameBuffer> shared = std::move(shared_);
     shared_.clear();
@@ -73,52 +95,68 @@ void EncoderStream::beginSegment(std::uint64_t index) {
 // The next input frame of the segment being gathered; a copy of it, too,
 // when it is also one of the next segment's first frames.
 void EncoderStream::deliverFrame(FrameBuffer frame) {
-    if (segmentFirstFrame(filling_->index) + gathered_ >= segmentFirstFrame(filling_->index + 1)) {
+    if (segmentFirstFrame(gatheringIndex_) + gathered_ >= segmentFirstFrame(gatheringIndex_ + 1)) {
         FrameBuffer copy = pipeline_->takeBuffer();
         std::copy(frame.get(), frame.get() + valuesPerFrame(), copy.get());
         shared_.push_back(std::move(copy));
     }
-    pipeline_->deliver(filling_, std::move(frame));
+    pipeline_->deliver(std::move(frame));
     ++gathered_;
 }
 
 // The frame being filled goes to its segment, the rest of it silence.
 void EncoderStream::endFrame() {
     std::fill(current_.get() + fill_, current_.get() + valuesPerFrame(), std::int16_t{0});
-    if (filling_ == nullptr) beginSegment(0);
+    if (!gathering_) beginSegment(0);
     deliverFrame(std::move(current_));
     fill_ = 0;
 }
 
-// The segment being gathered keeps frames up to keptEnd.
-void EncoderStream::completeSegment(std::uint64_t keptEnd, bool beginNext) {
-    const std::uint64_t index = filling_->index;
-    pipeline_->complete(filling_, static_cast<std::size_t>(keptEnd - segmentFirstKept(index)));
-    filling_ = nullptr;
+// The segment being gathered has all its input.
+void EncoderStream::completeSegment(bool beginNext) {
+    pipeline_->completeSegment();
+    gathering_ = false;
     if (beginNext) {
-        beginSegment(index + 1);
+        beginSegment(gatheringIndex_ + 1);
     } else {
         // Nothing follows, and nothing more is gathered.
         shared_.clear();
     }
 }
 
-// The first finished segment that failed spoils the stream.
-ResultCode EncoderStream::checkFinished() {
-    for (const std::unique_ptr<Segment>& segment : finished_) {
-        if (segment->result != kVorxOk) {
-            failure_ = segment->result;
-            return failure_;
+// What the record needs of each frame, as it goes out: its place for the
+// table of contents, the checksum, and the first and last frames.
+void EncoderStream::noteHandedOut(const SegmentJob& job) {
+    const std::vector<std::uint8_t>& frames = job.output.frames;
+    record_.audioCrc = crc16(frames.data(), frames.size(), record_.audioCrc);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < job.output.framesKept; ++i) {
+        FrameHeader header;
+        readHeader(&frames[at], &header);
+        const auto length = static_cast<std::uint32_t>(frameBytes(header));
+        toc_->addFrame(bytesHandedOut_ + at);
+        if (framesTaken_ == 0 && i == 0) {
+            record_.firstFrameBytes = length;
+            record_.firstFrameCheck = frameCheck(&frames[at], length);
         }
+        if (i + 1 == job.output.framesKept) {
+            record_.lastFrameBytes = length;
+            record_.lastFrameCheck = frameCheck(&frames[at], length);
+        }
+        at += length;
     }
-    return kVorxOk;
 }
 
 ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProduced) {
-    const ResultCode failed = checkFinished();
-    if (failed != kVorxOk) return failed;
+    // The first segment that failed spoils the stream.
+    for (const std::unique_ptr<SegmentJob>& job : done_) {
+        if (job->output.result != kVorxOk) {
+            failure_ = job->output.result;
+            return failure_;
+        }
+    }
     std::size_t size = infoFramePending_ ? reservedInfoFrameBytes(format_) : 0;
-    for (const std::unique_ptr<Segment>& segment : finished_) size += segment->frames.size();
+    for (const std::unique_ptr<SegmentJob>& job : done_) size += job->output.frames.size();
     // Never past the size promised at opening, whatever went wrong.
     if (size > outputBufferSize()) {
         failure_ = kVorxEngineFault;
@@ -128,16 +166,19 @@ ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProd
     if (infoFramePending_) {
         const std::vector<std::uint8_t> frame = reservedInfoFrame(format_);
         at = std::copy(frame.begin(), frame.end(), at);
+        bytesHandedOut_ += frame.size();
         infoFramePending_ = false;
     }
-    for (const std::unique_ptr<Segment>& segment : finished_) {
-        if (!segment->frames.empty()) std::memcpy(at, segment->frames.data(), segment->frames.size());
-        at += segment->frames.size();
-        framesTaken_ += segment->framesKept;
+    for (const std::unique_ptr<SegmentJob>& job : done_) {
+        const std::vector<std::uint8_t>& frames = job->output.frames;
+        if (!frames.empty()) std::memcpy(at, frames.data(), frames.size());
+        at += frames.size();
+        noteHandedOut(*job);
+        bytesHandedOut_ += frames.size();
+        framesTaken_ += job->output.framesKept;
     }
-    finished_.clear();
+    done_.clear();
     *bytesProduced = static_cast<std::uint32_t>(size);
-    bytesHandedOut_ += size;
     return kVorxOk;
 }
 
@@ -163,9 +204,9 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
             sampleCount -= static_cast<std::uint32_t>(take);
             if (fill_ < full) continue;
             endFrame();
-            if (gathered_ == kSegmentInputFrames) completeSegment(segmentEnd(filling_->index), true);
+            if (gathered_ == kSegmentInputFrames) completeSegment(true);
         }
-        pipeline_->collect(&finished_);
+        pipeline_->handOutDone(&done_);
     } catch (const std::bad_alloc&) {
         failure_ = kVorxOutOfMemory;
         return failure_;
@@ -179,40 +220,57 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
     if (state != kVorxOk) return state;
     if (output == nullptr || bytesProduced == nullptr) return kVorxNullArgument;
 
+    std::uint64_t total = 0;
     if (valuesFed_ > 0) {
         // Every real sample must come through the codec's delay; what
         // follows the input is silence.
-        const std::uint64_t total = (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
+        total = (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
         try {
             // The input's last frame, then silence up to the last frame
             // that the codec's delay reaches.
             if (current_) endFrame();
             for (;;) {
-                const std::uint64_t first = segmentFirstFrame(filling_->index);
-                const std::uint64_t keptEnd = std::min(total, segmentEnd(filling_->index));
+                const std::uint64_t first = segmentFirstFrame(gatheringIndex_);
+                const std::uint64_t keptEnd = std::min(total, segmentEnd(gatheringIndex_));
                 while (first + gathered_ < keptEnd) {
                     current_ = pipeline_->takeBuffer();
                     endFrame();
                 }
                 const bool last = keptEnd == total;
-                completeSegment(keptEnd, !last);
+                completeSegment(!last);
                 if (last) break;
             }
-            pipeline_->finish(&finished_);
+            pipeline_->waitForAll();
+            pipeline_->handOutDone(&done_);
         } catch (const std::bad_alloc&) {
             failure_ = kVorxOutOfMemory;
             return failure_;
         }
-        std::uint64_t frames = framesTaken_;
-        for (const std::unique_ptr<Segment>& segment : finished_) frames += segment->framesKept;
-        if (frames != total) {
-            failure_ = kVorxEngineFault;
-            return failure_;
-        }
+    }
+    std::uint64_t frames = framesTaken_;
+    for (const std::unique_ptr<SegmentJob>& job : done_) frames += job->output.framesKept;
+    if (frames != total) {
+        failure_ = kVorxEngineFault;
+        return failure_;
     }
     const ResultCode result = handOut(output, bytesProduced);
-    if (result == kVorxOk) state_ = State::kFlushed;
-    return result;
+    if (result != kVorxOk) return result;
+    keepRecord();
+    state_ = State::kFlushed;
+    return kVorxOk;
+}
+
+// Frames and bytes are counted as handed out; the padding makes the
+// decoder's exact length the count of samples fed.
+void EncoderStream::keepRecord() {
+    record_.audioFrames = static_cast<std::uint32_t>(framesTaken_);
+    record_.streamBytes = bytesHandedOut_;
+    record_.audioBitrate = format_.bitrate;
+    record_.toc = toc_->table(bytesHandedOut_);
+    record_.gapless.encoderDelay = kEngineDelay;
+    const std::uint64_t decoded = framesTaken_ * kSamplesPerFrame;
+    const std::uint64_t used = samplesFed() + kEngineDelay;
+    record_.gapless.padding = static_cast<std::uint32_t>(decoded > used ? decoded - used : 0);
 }
 
 ResultCode EncoderStream::close(bool* keepRecord) {
@@ -221,12 +279,13 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     // A stream that handed out nothing has no file that a tag writer could
     // complete, so a record of it would never be taken and never released.
     *keepRecord = state_ == State::kFlushed && bytesHandedOut_ > 0;
-    // Only the counts stay for the tag writer; no worker outlives this.
-    filling_ = nullptr;
+    // Only the record stays for the tag writer; no worker outlives this.
+    if (pipeline_) pipeline_->stopAndJoin();
     current_.reset();
     shared_.clear();
+    done_.clear();
     pipeline_.reset();
-    finished_.clear();
+    toc_.reset();
     state_ = State::kClosed;
     return kVorxOk;
 }
@@ -234,15 +293,15 @@ ResultCode EncoderStream::close(bool* keepRecord) {
 bool EncoderStream::record(StreamRecord* record) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (state_ == State::kOpen) return false;
-    // Frames and bytes are counted as handed out; the padding makes the
-    // decoder's exact length the count of samples fed.
-    record->audioFrames = static_cast<std::uint32_t>(framesTaken_);
-    record->streamBytes = bytesHandedOut_;
-    record->gapless.encoderDelay = kEngineDelay;
-    const std::uint64_t decoded = framesTaken_ * kSamplesPerFrame;
-    const std::uint64_t used = samplesFed() + kEngineDelay;
-    record->gapless.padding = static_cast<std::uint32_t>(decoded > used ? decoded - used : 0);
+    *record = record_;
     return true;
+}
+
+void EncoderStream::abandon() {
+    if (pipeline_) pipeline_->abandon();
+    (void)pipeline_.release();
+    (void)current_.release();
+    state_ = State::kClosed;
 }
 
 }  // namespace vorx

@@ -49,7 +49,7 @@ VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::ui
 
     std::shared_ptr<vorx::EncoderStream> opened(new (std::nothrow) vorx::EncoderStream);
     if (!opened) return kVorxOutOfMemory;
-    const ResultCode result = opened->open(format, vorx::workerCount());
+    const ResultCode result = opened->open(format, vorx::workerCount(), vorx::oneThreadSet());
     if (result != kVorxOk) return result;
     const StreamHandle handle = vorx::streamTable().add(opened);
     if (handle == 0) return kVorxOutOfMemory;

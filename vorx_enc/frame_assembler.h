@@ -15,6 +15,9 @@ class FrameAssembler {
 public:
     void reset(const StreamFormat& format);
 
+    // Room for `bytes` pending bytes, so that append need not allocate.
+    void reserve(std::size_t bytes) { pending_.reserve(bytes); }
+
     void append(const std::uint8_t* bytes, std::size_t count);
 
     // Moves complete frames, mended, to the end of *out: as many as are

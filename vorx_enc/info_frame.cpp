@@ -13,13 +13,13 @@ constexpr char kMark[8] = {'v', 'o', 'r', 'x', '_', 'e', 'n', 'c'};
 constexpr char kEncoderPrefix[4] = {'V', 'O', 'R', 'X'};
 constexpr std::size_t kEncoderNameBytes = 9;
 
-constexpr std::uint32_t kAllFields = 0x0F;  // frames, bytes, TOC, quality
+constexpr std::uint32_t kFramesField = 0x01;
+constexpr std::uint32_t kBytesField = 0x02;
+constexpr std::uint32_t kTocField = 0x04;
+constexpr std::uint32_t kQualityField = 0x08;
 constexpr std::size_t kFlagsAt = 4;
 constexpr std::size_t kFramesAt = 8;
-constexpr std::size_t kBytesAt = 12;
-constexpr std::size_t kTocAt = 16;
-constexpr std::size_t kQualityAt = 116;
-constexpr std::size_t kExtensionAt = 120;
+constexpr std::size_t kExtensionAt = 120;  // with every field present
 constexpr std::size_t kExtensionBytes = 36;
 constexpr std::size_t kMarkAt = kExtensionAt + kExtensionBytes;
 constexpr std::size_t kDataBytes = kMarkAt + sizeof kMark;
@@ -89,7 +89,8 @@ void fillExtension(std::uint8_t* frame, std::uint8_t* extension, const FrameHead
     extension[kDelayAt + 1] = static_cast<std::uint8_t>(((delay & 0xF) << 4) | (padding >> 8));
     extension[kDelayAt + 2] = static_cast<std::uint8_t>(padding);
     extension[kMiscAt] = miscByte(header);
-    putBigEndian32(extension + kMusicLengthAt, contents.streamBytes);
+    const bool fits = contents.streamBytes <= 0xFFFFFFFFU;
+    putBigEndian32(extension + kMusicLengthAt, fits ? static_cast<std::uint32_t>(contents.streamBytes) : 0);
     putBigEndian16(extension + kMusicCrcAt, contents.audioCrc);
     // Over every byte of the frame before the checksum itself.
     const auto covered = static_cast<std::size_t>(extension + kTagCrcAt - frame);
@@ -123,10 +124,24 @@ bool isOurInfoFrame(const std::uint8_t* frame, std::size_t length) {
            std::memcmp(frame + tag + kMarkAt, kMark, sizeof kMark) == 0;
 }
 
+// Where the extension begins in the data area, after the fields that the
+// flags say are present.
+std::size_t extensionOffset(const std::uint8_t* tag) {
+    const std::uint32_t flags = (std::uint32_t{tag[kFlagsAt]} << 24) | (std::uint32_t{tag[kFlagsAt + 1]} << 16) |
+                                (std::uint32_t{tag[kFlagsAt + 2]} << 8) | tag[kFlagsAt + 3];
+    std::size_t at = kFramesAt;
+    if ((flags & kFramesField) != 0) at += 4;
+    if ((flags & kBytesField) != 0) at += 4;
+    if ((flags & kTocField) != 0) at += kTocEntries;
+    if ((flags & kQualityField) != 0) at += 4;
+    return at <= kExtensionAt ? at : kExtensionAt;
+}
+
 bool readGapless(const std::uint8_t* frame, GaplessInfo* gapless) {
     FrameHeader header;
     if (!readHeader(frame, &header)) return false;
-    const std::uint8_t* extension = frame + tagOffset(header.mode) + kExtensionAt;
+    const std::uint8_t* tag = frame + tagOffset(header.mode);
+    const std::uint8_t* extension = tag + extensionOffset(tag);
     if (std::memcmp(extension, kEncoderPrefix, sizeof kEncoderPrefix) != 0) return false;
     gapless->encoderDelay = (std::uint32_t{extension[kDelayAt]} << 4) | (extension[kDelayAt + 1] >> 4);
     gapless->padding = (std::uint32_t{extension[kDelayAt + 1] & 0xFU} << 8) | extension[kDelayAt + 2];
@@ -137,14 +152,22 @@ void fillInfoFrame(std::uint8_t* frame, const InfoContents& contents) {
     FrameHeader header;
     readHeader(frame, &header);
     std::uint8_t* tag = frame + tagOffset(header.mode);
-    putBigEndian32(tag + kFlagsAt, kAllFields);
-    putBigEndian32(tag + kFramesAt, contents.audioFrames);
-    putBigEndian32(tag + kBytesAt, contents.streamBytes);
-    std::memcpy(tag + kTocAt, contents.toc.data(), kTocEntries);
-    putBigEndian32(tag + kQualityAt, 0);
-    std::uint8_t* extension = tag + kExtensionAt;
-    std::memset(extension, 0, kExtensionBytes);
-    if (contents.hasGapless) fillExtension(frame, extension, header, contents);
+    const bool bytesFit = contents.streamBytes <= 0xFFFFFFFFU;
+    // Everything from the flags to the mark is written anew.
+    std::memset(tag + kFlagsAt, 0, kMarkAt - kFlagsAt);
+    putBigEndian32(tag + kFlagsAt, kFramesField | (bytesFit ? kBytesField : 0) | kTocField | kQualityField);
+    std::uint8_t* at = tag + kFramesAt;
+    putBigEndian32(at, contents.audioFrames);
+    at += 4;
+    if (bytesFit) {
+        putBigEndian32(at, static_cast<std::uint32_t>(contents.streamBytes));
+        at += 4;
+    }
+    std::memcpy(at, contents.toc.data(), kTocEntries);
+    at += kTocEntries;
+    putBigEndian32(at, 0);  // quality
+    at += 4;
+    if (contents.hasGapless) fillExtension(frame, at, header, contents);
 }
 
 }  // namespace vorx

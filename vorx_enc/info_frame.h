@@ -19,6 +19,12 @@
 // then the 36-byte extension after the Info header: the encoder's name, its
 // delay and padding, the music length and the checksums; then our own mark,
 // by which the tag writers know a frame that they may fill.
+//
+// The byte count is a 32-bit field. A stream of 2^32 bytes or more leaves
+// it out, as its flag allows: the flag is cleared and the fields after it
+// move up by four bytes, as readers that follow the flags expect; the
+// extension's music length, which has no flag, is 0 then (unknown). The
+// mark stays where it is.
 namespace vorx {
 
 constexpr std::size_t kTocEntries = 100;
@@ -34,7 +40,7 @@ struct GaplessInfo {
 
 struct InfoContents {
     std::uint32_t audioFrames = 0;    // the Info frame not counted
-    std::uint32_t streamBytes = 0;    // from the Info frame's first byte on
+    std::uint64_t streamBytes = 0;    // from the Info frame's first byte on
     std::array<std::uint8_t, kTocEntries> toc = {};
     std::uint32_t audioBitrate = 0;   // kbit/s of the audio frames
     std::uint16_t audioCrc = 0;       // over every byte after the Info frame

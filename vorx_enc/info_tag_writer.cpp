@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "crc16.h"
 #include "file_kind.h"
 #include "info_frame.h"
+#include "large_file.h"
 #include "mpeg_frame.h"
 #include "result_codes.h"
+#include "toc_sampler.h"
 
 namespace vorx {
 namespace {
@@ -17,14 +20,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-struct ScannedFile {
-    std::vector<std::uint8_t> infoFrame;
-    std::vector<std::uint64_t> frameOffsets;  // of the audio frames
-    std::uint64_t streamBytes = 0;            // up to the end of the last whole frame
-    std::uint32_t audioBitrate = 0;
-    std::uint16_t audioCrc = 0;
-};
 
 // Reads one frame at the file's position into *frame; false at the end of
 // the file or at anything that is not a whole frame.
@@ -38,36 +33,68 @@ bool readFrame(std::FILE* file, std::vector<std::uint8_t>* frame, FrameHeader* h
     return std::fread(frame->data() + kFrameHeaderBytes, 1, rest, file) == rest;
 }
 
-ResultCode scanFile(std::FILE* file, ScannedFile* scanned) {
-    FrameHeader infoHeader;
-    if (!readFrame(file, &scanned->infoFrame, &infoHeader) ||
-        !isOurInfoFrame(scanned->infoFrame.data(), scanned->infoFrame.size())) {
+// The reserved Info frame at the file's start, or why there is none.
+ResultCode readInfoFrame(std::FILE* file, std::vector<std::uint8_t>* infoFrame, FrameHeader* header) {
+    if (!readFrame(file, infoFrame, header) || !isOurInfoFrame(infoFrame->data(), infoFrame->size())) {
         return std::ferror(file) != 0 ? kVorxFileUnreadable : kVorxNotOurStream;
     }
-    scanned->streamBytes = scanned->infoFrame.size();
+    return kVorxOk;
+}
+
+// True when the frame at `offset` is `length` bytes with the check kept.
+bool frameMatches(std::FILE* file, std::uint64_t offset, std::uint32_t length, std::uint32_t check) {
+    std::vector<std::uint8_t> frame;
+    FrameHeader header;
+    return seekTo(file, offset) && readFrame(file, &frame, &header) && frame.size() == length &&
+           frameCheck(frame.data(), frame.size()) == check;
+}
+
+// The file holds the recorded stream: as long as it (or longer, should
+// another tool have added a tag at its end), and its first and last audio
+// frames are the recorded ones. Reads three frames, not the whole file.
+ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const StreamRecord& record) {
+    std::uint64_t length = 0;
+    if (!fileLength(file, &length)) return kVorxFileUnreadable;
+    if (length < record.streamBytes) return kVorxFileMismatch;
+    if (record.audioFrames == 0) return record.streamBytes == infoBytes ? kVorxOk : kVorxFileMismatch;
+    const bool same = frameMatches(file, infoBytes, record.firstFrameBytes, record.firstFrameCheck) &&
+                      frameMatches(file, record.streamBytes - record.lastFrameBytes, record.lastFrameBytes,
+                                   record.lastFrameCheck);
+    if (std::ferror(file) != 0) return kVorxFileUnreadable;
+    return same ? kVorxOk : kVorxFileMismatch;
+}
+
+// Without a record: every frame of the stream read once, the table of
+// contents sampled as they pass, so memory stays flat however long it is.
+ResultCode scanFile(std::FILE* file, const std::vector<std::uint8_t>& infoFrame, const FrameHeader& infoHeader,
+                    InfoContents* contents) {
+    TocSampler toc;
+    std::uint64_t streamBytes = infoFrame.size();
     std::vector<std::uint8_t> frame;
     FrameHeader header;
     while (readFrame(file, &frame, &header) && sameStream(header, infoHeader)) {
-        scanned->frameOffsets.push_back(scanned->streamBytes);
-        scanned->streamBytes += frame.size();
-        scanned->audioBitrate = header.bitrate;
-        scanned->audioCrc = crc16(frame.data(), frame.size(), scanned->audioCrc);
+        toc.addFrame(streamBytes);
+        streamBytes += frame.size();
+        contents->audioBitrate = header.bitrate;
+        contents->audioCrc = crc16(frame.data(), frame.size(), contents->audioCrc);
     }
-    return std::ferror(file) != 0 ? kVorxFileUnreadable : kVorxOk;
+    if (std::ferror(file) != 0) return kVorxFileUnreadable;
+    contents->audioFrames = static_cast<std::uint32_t>(toc.frames());
+    contents->streamBytes = streamBytes;
+    contents->toc = toc.table(streamBytes);
+    // Filled once with the exact figures already: keep them.
+    contents->hasGapless = readGapless(infoFrame.data(), &contents->gapless);
+    return kVorxOk;
 }
 
-// Entry i: where the audio frame at i percent of the playing time begins, in
-// 256ths of the stream's bytes.
-std::array<std::uint8_t, kTocEntries> tableOfContents(const ScannedFile& scanned) {
-    std::array<std::uint8_t, kTocEntries> toc = {};
-    const std::size_t frames = scanned.frameOffsets.size();
-    if (frames == 0) return toc;
-    for (std::size_t i = 0; i < kTocEntries; ++i) {
-        const std::uint64_t offset = scanned.frameOffsets[i * frames / kTocEntries];
-        const std::uint64_t entry = offset * 256 / scanned.streamBytes;
-        toc[i] = static_cast<std::uint8_t>(entry < 255 ? entry : 255);
-    }
-    return toc;
+void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
+    contents->audioFrames = record.audioFrames;
+    contents->streamBytes = record.streamBytes;
+    contents->toc = record.toc;
+    contents->audioBitrate = record.audioBitrate;
+    contents->audioCrc = record.audioCrc;
+    contents->hasGapless = true;
+    contents->gapless = record.gapless;
 }
 
 ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame) {
@@ -79,40 +106,35 @@ ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>&
 
 }  // namespace
 
+std::uint32_t frameCheck(const std::uint8_t* frame, std::size_t length) {
+    std::uint32_t hash = 2166136261U;
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ frame[i]) * 16777619U;
+    return hash;
+}
+
 ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     // Looked at before either open: a FIFO would keep the reader waiting
     // for a writer (the program's own output, read to its end, has none
     // left), and a terminal for a line.
     if (platform::isSpecialFile(platform::kindOfName(fileName))) return kVorxNotAFileOnDisk;
-    ScannedFile scanned;
+    std::vector<std::uint8_t> infoFrame;
+    InfoContents contents;
     {
         File file(std::fopen(fileName, "rb"));
         if (!file) return kVorxFileUnreadable;
-        const ResultCode result = scanFile(file.get(), &scanned);
+        FrameHeader infoHeader;
+        ResultCode result = readInfoFrame(file.get(), &infoFrame, &infoHeader);
+        if (result != kVorxOk) return result;
+        if (record != nullptr) {
+            result = checkAgainstRecord(file.get(), infoFrame.size(), *record);
+            contentsFromRecord(*record, &contents);
+        } else {
+            result = scanFile(file.get(), infoFrame, infoHeader, &contents);
+        }
         if (result != kVorxOk) return result;
     }
-    if (record != nullptr &&
-        (record->audioFrames != scanned.frameOffsets.size() || record->streamBytes != scanned.streamBytes)) {
-        return kVorxFileMismatch;
-    }
-
-    InfoContents contents;
-    contents.audioFrames = static_cast<std::uint32_t>(scanned.frameOffsets.size());
-    // A 32-bit field: the program's inputs stay below 2 GiB, and their
-    // encoded streams far below 4 GiB.
-    contents.streamBytes = static_cast<std::uint32_t>(scanned.streamBytes);
-    contents.toc = tableOfContents(scanned);
-    contents.audioBitrate = scanned.audioBitrate;
-    contents.audioCrc = scanned.audioCrc;
-    if (record != nullptr) {
-        contents.hasGapless = true;
-        contents.gapless = record->gapless;
-    } else {
-        // Filled once with the exact figures already: keep them.
-        contents.hasGapless = readGapless(scanned.infoFrame.data(), &contents.gapless);
-    }
-    fillInfoFrame(scanned.infoFrame.data(), contents);
-    return writeInfoFrame(fileName, scanned.infoFrame);
+    fillInfoFrame(infoFrame.data(), contents);
+    return writeInfoFrame(fileName, infoFrame);
 }
 
 }  // namespace vorx

@@ -6,11 +6,12 @@
 
 namespace vorx {
 
-// Completes a closed output file on disk: reads it whole, frame by frame,
-// and fills the reserved Info frame at its start. With a record, the file
-// must hold exactly that stream, and the frame gets the exact delay and
-// padding too; without one, it gets what the file alone tells. A file that
-// does not begin with an Info frame of ours is left unchanged.
+// Completes a closed output file on disk: fills the reserved Info frame at
+// its start. With a record, everything comes from it, the exact delay and
+// padding too, and the file is read only to know that it holds that
+// stream; without one, the file is read whole, frame by frame, for what it
+// alone tells. A file that does not begin with an Info frame of ours is
+// left unchanged.
 ResultCode completeInfoTag(const char* fileName, const StreamRecord* record);
 
 }  // namespace vorx

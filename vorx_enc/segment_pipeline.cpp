@@ -1,185 +1,193 @@
 #include "segment_pipeline.h"
 
-#include <exception>
 #include <new>
 #include <utility>
 
+#include "result_codes.h"
 #include "segment_grid.h"
+#include "segments_in_flight.h"
 
 namespace vorx {
 namespace {
 
-// With evenly spread workers each holds half a segment's input on average;
-// beyond that, one segment more for the one being gathered, the frames it
-// shares with the next, and the frame being filled. With no thread the
-// stream holds one segment at a time.
-std::size_t mostBuffersFor(unsigned workers) {
+// The input bound. With evenly spread workers each holds half a segment's
+// input on average, and a batch not yet given back; beyond that, one
+// segment more for the one being gathered, the frames it shares with the
+// next, and the frame being filled, so that the calling thread, encoding
+// alone, never waits for itself.
+std::size_t mostFramesOutFor(unsigned workers) {
     const auto segment = static_cast<std::size_t>(kSegmentInputFrames);
     const auto shared = static_cast<std::size_t>(kPrimingFrames);
-    const std::size_t spread = workers > 1 ? workers * (segment / 2) : 0;
-    return spread + segment + shared + 1;
+    const std::size_t spread = workers > 1 ? workers * (segment / 2 + SegmentInput::kGiveBackBatch) : 0;
+    return spread + segment + shared + 2;
 }
 
 }  // namespace
 
-SegmentPipeline::SegmentPipeline(const StreamFormat& format, unsigned workers)
-    : format_(format),
-      valuesPerFrame_(std::size_t{kSamplesPerFrame} * channelCount(format.mode)),
+SegmentPipeline::SegmentPipeline(SegmentEncoder encoder, std::size_t valuesPerFrame, unsigned workers)
+    : encoder_(std::move(encoder)),
       workers_(workers == 0 ? 1 : workers),
-      mostInFlight_(workers_ == 1 ? 1 : 2 * workers_),
-      mostBuffers_(mostBuffersFor(workers_)) {}
+      mostInFlight_(vorx::segmentsInFlight(workers_)),
+      budget_(valuesPerFrame, mostFramesOutFor(workers_)) {
+    pool_.setOnRetire([this] { callerWakes_.notifyChange(); });
+}
 
-SegmentPipeline::~SegmentPipeline() {
-    {
-        // Under the lock, so that no worker can miss it between its check
-        // and its wait.
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+unsigned SegmentPipeline::start() {
+    started_ = true;
+    return workers_ > 1 ? pool_.start(workers_) : 0;
+}
+
+template <typename Ready>
+void SegmentPipeline::waitUntil(Ready ready) {
+    // Without a thread, the segments that would free what is waited for
+    // are this thread's to encode.
+    for (;;) {
+        if (ready()) return;
+        if (callerMustEncode()) {
+            encodeHere();
+            continue;
+        }
+        callerWakes_.waitUntil([&] { return ready() || callerMustEncode(); });
     }
-    workWaiting_.notify_all();
-    inputArrived_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
 }
 
 FrameBuffer SegmentPipeline::takeBuffer() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    // Without a thread nobody could return one; the stream then holds no
-    // more than the bound anyway.
-    if (!threads_.empty()) bufferReturned_.wait(lock, [this] { return buffersOut_ < mostBuffers_; });
-    FrameBuffer buffer;
-    if (spare_.empty()) {
-        buffer.reset(new std::int16_t[valuesPerFrame_]);
-    } else {
-        buffer = std::move(spare_.back());
-        spare_.pop_back();
+    waitUntil([this] { return budget_.hasRoom(); });
+    return budget_.take();
+}
+
+void SegmentPipeline::beginSegment(std::uint64_t index, std::size_t framesDropped) {
+    std::unique_ptr<SegmentJob> job(new SegmentJob(index, framesDropped, static_cast<std::size_t>(kSegmentInputFrames)));
+    SegmentJob* begun = job.get();
+    inFlight_.push_back(std::move(job));
+    if (inFlight_.size() > highestInFlight_) highestInFlight_ = inFlight_.size();
+    gathering_ = begun;
+    try {
+        submit(begun);
+    } catch (const std::bad_alloc&) {
+        inFlight_.pop_back();
+        gathering_ = nullptr;
+        throw;
     }
-    ++buffersOut_;
-    return buffer;
 }
 
-Segment* SegmentPipeline::begin(std::unique_ptr<Segment> segment, std::vector<std::unique_ptr<Segment>>* done) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        takeFinishedHeads(done);
-        if (inFlight_.size() < mostInFlight_) break;
-        segmentFinished_.wait(lock);
+void SegmentPipeline::submit(SegmentJob* job) {
+    // With no thread the pool's queue holds it until the calling thread
+    // takes it (encodeHere): one queue, whoever encodes.
+    pool_.submit([this, job] { encodeOnWorker(this, job); });
+}
+
+void SegmentPipeline::deliver(FrameBuffer frame) {
+    // A segment that failed early may take no more: its frame goes back.
+    if (gathering_ == nullptr || !gathering_->input.push(&frame)) {
+        std::vector<FrameBuffer> one;
+        one.push_back(std::move(frame));
+        if (budget_.giveBack(&one)) callerWakes_.notifyChange();
     }
-    Segment* handedIn = segment.get();
-    handedIn->input.resize(static_cast<std::size_t>(kSegmentInputFrames));
-    inFlight_.push_back(std::move(segment));
-    if (haveWorker()) {
-        waiting_.push_back(handedIn);
-        ++unfinished_;
-        workWaiting_.notify_one();
+}
+
+void SegmentPipeline::completeSegment() {
+    if (gathering_ == nullptr) return;
+    gathering_->input.close();
+    gathering_ = nullptr;
+    // The one-thread path: encoded here and now, while its input is warm.
+    while (callerMustEncode()) encodeHere();
+}
+
+// A worker may run out of memory before the first frame: the pool then
+// puts the task back for another thread, and the segment is untouched.
+void SegmentPipeline::encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job) {
+    job->claimed.store(true, std::memory_order_release);
+    try {
+        pipeline->encode(job);
+    } catch (const std::bad_alloc&) {
+        job->claimed.store(false, std::memory_order_release);
+        throw;
     }
-    return handedIn;
 }
 
-void SegmentPipeline::deliver(Segment* segment, FrameBuffer frame) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // A segment that failed takes no more.
-    if (segment->finished || segment->delivered == segment->input.size()) {
-        recycle(&frame);
-        return;
+void SegmentPipeline::encode(SegmentJob* job) {
+    SegmentInput input(&job->input, &budget_, &callerWakes_);
+    encoder_(input, job->framesDropped, &job->output, stopping_);
+    // The engine gave up, or was stopped: whatever it did not reach goes
+    // back once no more comes.
+    if (job->output.result != kResultOk) job->input.frameAt(job->input.capacity());
+    input.giveBackAll();
+    markDone(job);
+}
+
+void SegmentPipeline::markDone(SegmentJob* job) {
+    job->done.store(true, std::memory_order_release);
+    callerWakes_.notifyChange();
+}
+
+// No thread runs, and the oldest segment that no engine has taken on is
+// complete: nobody else will encode it.
+bool SegmentPipeline::callerMustEncode() {
+    if (pool_.running() != 0) return false;
+    for (const std::unique_ptr<SegmentJob>& job : inFlight_) {
+        if (job->done.load(std::memory_order_acquire) || job->claimed.load(std::memory_order_acquire)) continue;
+        return job->input.closed();
     }
-    segment->input[segment->delivered++] = std::move(frame);
-    inputArrived_.notify_all();
+    return false;
 }
 
-void SegmentPipeline::complete(Segment* segment, std::size_t framesKept) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        segment->framesKept = framesKept;
-        segment->complete = true;
-        inputArrived_.notify_all();
-        if (!threads_.empty()) return;
-    }
-    // No thread exists, so nothing else touches the pipeline.
-    encodeSegment(format_, stopping_, this, segment);
-    std::lock_guard<std::mutex> lock(mutex_);
-    markFinished(segment);
-}
-
-void SegmentPipeline::collect(std::vector<std::unique_ptr<Segment>>* done) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    takeFinishedHeads(done);
-}
-
-void SegmentPipeline::finish(std::vector<std::unique_ptr<Segment>>* done) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    segmentFinished_.wait(lock, [this] { return unfinished_ == 0; });
-    takeFinishedHeads(done);
-}
-
-std::int16_t* SegmentPipeline::frame(Segment* segment, std::size_t pass) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    inputArrived_.wait(lock, [&] { return stopping_ || pass < segment->delivered || segment->complete; });
-    if (stopping_ || pass >= segment->delivered) return nullptr;
-    return segment->input[pass].get();
-}
-
-void SegmentPipeline::release(Segment* segment, std::size_t pass) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    recycle(&segment->input[pass]);
-}
-
-// Starts a thread while there are fewer than the segments that want one.
-// Without any thread (one worker, or none could be started) the stream's
-// own thread encodes each segment once it is complete.
-bool SegmentPipeline::haveWorker() {
-    if (workers_ > 1 && threads_.size() < workers_ && threads_.size() <= unfinished_ && !threadsFailed_) {
-        try {
-            threads_.emplace_back(&SegmentPipeline::work, this);
-        } catch (const std::exception&) {
-            // No more threads (a system limit, or memory): those that run
-            // take every segment.
-            threadsFailed_ = true;
+void SegmentPipeline::encodeHere() {
+    SegmentJob* oldest = nullptr;
+    for (const std::unique_ptr<SegmentJob>& job : inFlight_) {
+        if (!job->done.load(std::memory_order_acquire) && !job->claimed.load(std::memory_order_acquire)) {
+            oldest = job.get();
+            break;
         }
     }
-    return !threads_.empty();
-}
-
-void SegmentPipeline::work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        workWaiting_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-        if (stopping_) return;
-        Segment* segment = waiting_.front();
-        waiting_.pop_front();
-        lock.unlock();
-        encodeSegment(format_, stopping_, this, segment);
-        lock.lock();
-        --unfinished_;
-        markFinished(segment);
-    }
-}
-
-// Under the lock. Whatever input a failed segment still holds goes back.
-void SegmentPipeline::markFinished(Segment* segment) {
-    for (FrameBuffer& frame : segment->input) {
-        if (frame) recycle(&frame);
-    }
-    segment->finished = true;
-    segmentFinished_.notify_all();
-}
-
-// Under the lock.
-void SegmentPipeline::recycle(FrameBuffer* frame) {
-    --buffersOut_;
     try {
-        spare_.push_back(std::move(*frame));
+        pool_.runQueuedHere();
     } catch (const std::bad_alloc&) {
-        // Kept by nobody: a later frame allocates its own.
+        // Short of memory here too: the segment fails, and the stream with it.
+        if (oldest != nullptr) {
+            oldest->claimed.store(true, std::memory_order_release);
+            oldest->output.result = kVorxOutOfMemory;
+            SegmentInput input(&oldest->input, &budget_, &callerWakes_);
+            input.giveBackAll();
+            markDone(oldest);
+        }
     }
-    frame->reset();
-    bufferReturned_.notify_one();
 }
 
-void SegmentPipeline::takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* done) {
-    while (!inFlight_.empty() && inFlight_.front()->finished) {
-        done->push_back(std::move(inFlight_.front()));
+void SegmentPipeline::waitForOldest() {
+    if (inFlight_.empty()) return;
+    SegmentJob* oldest = inFlight_.front().get();
+    waitUntil([oldest] { return oldest->done.load(std::memory_order_acquire); });
+}
+
+void SegmentPipeline::waitForAll() {
+    waitUntil([this] {
+        for (const std::unique_ptr<SegmentJob>& job : inFlight_) {
+            if (!job->done.load(std::memory_order_acquire)) return false;
+        }
+        return true;
+    });
+}
+
+void SegmentPipeline::handOutDone(std::vector<std::unique_ptr<SegmentJob>>* out) {
+    while (!inFlight_.empty() && inFlight_.front()->done.load(std::memory_order_acquire)) {
+        out->push_back(std::move(inFlight_.front()));
         inFlight_.pop_front();
     }
+}
+
+void SegmentPipeline::stopAndJoin() {
+    if (stopped_) return;
+    stopping_.store(true, std::memory_order_relaxed);
+    // An engine waiting for input that will never come is let go.
+    for (const std::unique_ptr<SegmentJob>& job : inFlight_) job->input.close();
+    pool_.stopAndJoin();
+    stopped_ = true;
+}
+
+void SegmentPipeline::abandon() {
+    pool_.abandon();
+    stopped_ = true;
 }
 
 }  // namespace vorx

@@ -2,93 +2,105 @@
 #define VORX_ENC_SEGMENT_PIPELINE_H
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "mpeg_frame.h"
-#include "segment.h"
+#include "change_signal.h"
+#include "frame_budget.h"
+#include "segment_encoder.h"
+#include "segment_job.h"
+#include "thread_pool.h"
 
 namespace vorx {
 
-// Encodes one stream's segments on a pool of worker threads and gives them
-// back in stream order. A segment is handed in as its gathering begins and
-// fed a frame at a time, so a worker starts on it at once. With one worker
-// no thread is started: each segment is encoded on the calling thread once
-// it is complete.
+// Encodes one stream's segments side by side and hands them out in stream
+// order. Each rule has one holder:
+// - the input bound: the FrameBudget (takeBuffer waits for room);
+// - a segment's input, frame by frame: its FrameChannel;
+// - the threads: the ThreadPool, started by start() and joined only by
+//   stopAndJoin();
+// - the segments in flight, at most segmentsInFlight(workers), in stream
+//   order: the deque here, handed out from the front while it is done.
 //
-// Memory stays flat however long the stream: the input frames gathered and
-// not yet passed by an engine are bounded (about half a segment per worker;
-// the stream waits for a frame's room beyond that), and so are the segments
-// handed in and not yet given back, at mostInFlight() (the finished ones
-// holding only their frames). Frame buffers are recycled.
+// A segment goes to the pool as its gathering begins, so an engine starts
+// on it at once. With one worker, or once no thread runs, the calling
+// thread encodes each segment when it is complete.
 //
-// One thread at a time calls it (the stream's own lock sees to that); the
-// workers are started as segments come, and stopped and joined when it is
-// destroyed.
-class SegmentPipeline final : private SegmentInput {
+// One thread calls it (the stream's own lock sees to that). The
+// destructor frees; it is for a pipeline that was stopped, or never
+// started. One still running is abandoned by its owner instead (see
+// EncoderStream): nothing here joins, locks or waits on the way out.
+class SegmentPipeline {
 public:
-    SegmentPipeline(const StreamFormat& format, unsigned workers);
-    ~SegmentPipeline();
+    // Throws std::bad_alloc.
+    SegmentPipeline(SegmentEncoder encoder, std::size_t valuesPerFrame, unsigned workers);
     SegmentPipeline(const SegmentPipeline&) = delete;
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
-    std::size_t mostInFlight() const { return mostInFlight_; }
+    // Starts the workers; returns how many run (none with one worker).
+    unsigned start();
 
     // Room for one input frame, waiting while the engines hold the most
-    // that the pipeline allows.
+    // that the budget allows. Throws std::bad_alloc.
     FrameBuffer takeBuffer();
 
-    // Hands in the next segment of the stream as its gathering begins,
-    // waiting while the pipeline is full, and moves the finished segments
-    // at the head to *done. The pipeline owns it; the pointer stays valid
-    // until it is moved to *done, which is never before it is complete.
-    Segment* begin(std::unique_ptr<Segment> segment, std::vector<std::unique_ptr<Segment>>* done);
-    // Its next input frame.
-    void deliver(Segment* segment, FrameBuffer frame);
-    // Its last input frame is delivered; it keeps framesKept frames.
-    void complete(Segment* segment, std::size_t framesKept);
-    // Moves every finished segment at the head, in order, to *done.
-    void collect(std::vector<std::unique_ptr<Segment>>* done);
-    // Waits for every segment handed in, all of them complete, and moves
-    // them all to *done.
-    void finish(std::vector<std::unique_ptr<Segment>>* done);
+    // The next segment's gathering begins; the caller has made room for it
+    // (segmentsInFlight() below mostSegmentsInFlight()). Throws
+    // std::bad_alloc.
+    void beginSegment(std::uint64_t index, std::size_t framesDropped);
+    // Its next input frame; beyond its last, the buffer is simply given back.
+    void deliver(FrameBuffer frame);
+    // Its last input frame is delivered.
+    void completeSegment();
+
+    std::size_t segmentsInFlight() const { return inFlight_.size(); }
+    std::size_t mostSegmentsInFlight() const { return mostInFlight_; }
+    // Waits until the oldest segment in flight is done.
+    void waitForOldest();
+    // Waits until every segment in flight is done; all must be complete.
+    void waitForAll();
+    // Moves the done segments at the front, in order, to *out.
+    void handOutDone(std::vector<std::unique_ptr<SegmentJob>>* out);
+
+    // Ends the workers' tasks early and joins them. Only the stream's
+    // close calls it.
+    void stopAndJoin();
+    // For a fork child: the threads and everything they touch are left
+    // as they are, never joined or freed.
+    void abandon();
+    bool running() const { return started_ && !stopped_; }
+
+    // What the bounds held, for the tests: the most input frames out at
+    // once, and the most segments in flight at once.
+    std::size_t highestFramesOut() const { return budget_.highestOut(); }
+    std::size_t highestSegmentsInFlight() const { return highestInFlight_; }
+    std::size_t mostFramesOut() const { return budget_.mostOut(); }
 
 private:
-    std::int16_t* frame(Segment* segment, std::size_t pass) override;
-    void release(Segment* segment, std::size_t pass) override;
+    void submit(SegmentJob* job);
+    static void encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job);
+    void encode(SegmentJob* job);
+    void markDone(SegmentJob* job);
+    bool callerMustEncode();
+    void encodeHere();
+    template <typename Ready>
+    void waitUntil(Ready ready);
 
-    bool haveWorker();
-    void work();
-    void encodeHere(Segment* segment);
-    void markFinished(Segment* segment);
-    void recycle(FrameBuffer* frame);
-    void takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* done);
-
-    const StreamFormat format_;
-    const std::size_t valuesPerFrame_;
+    const SegmentEncoder encoder_;
     const unsigned workers_;
     const std::size_t mostInFlight_;
-    const std::size_t mostBuffers_;
-
-    std::mutex mutex_;
-    std::condition_variable workWaiting_;     // a segment for a worker, or stopping
-    std::condition_variable inputArrived_;    // a frame delivered, a segment complete, or stopping
-    std::condition_variable segmentFinished_;
-    std::condition_variable bufferReturned_;
-    std::deque<std::unique_ptr<Segment>> inFlight_;  // stream order
-    std::deque<Segment*> waiting_;                   // handed in, not yet taken by a worker
-    std::size_t unfinished_ = 0;                     // of those handed to workers
-    std::vector<FrameBuffer> spare_;
-    std::size_t buffersOut_ = 0;                     // taken and not yet returned
+    FrameBudget budget_;
+    ChangeSignal callerWakes_;          // a segment done, room in the budget, a thread retired
     std::atomic<bool> stopping_{false};
-    bool threadsFailed_ = false;
-    std::vector<std::thread> threads_;
+    ThreadPool pool_;
+    std::deque<std::unique_ptr<SegmentJob>> inFlight_;  // stream order
+    SegmentJob* gathering_ = nullptr;
+    std::size_t highestInFlight_ = 0;
+    bool started_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace vorx
