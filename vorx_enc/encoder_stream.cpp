@@ -68,21 +68,10 @@ ResultCode EncoderStream::usable() const {
     return kVorxOk;
 }
 
-// The segments in flight stay within the pipeline's bound: the done ones
-// at the front are taken for the hand-out, and then, if need be, the
-// oldest is waited for.
-void EncoderStream::makeRoomForSegment() {
-    pipeline_->handOutDone(&done_);
-    while (pipeline_->segmentsInFlight() >= pipeline_->mostSegmentsInFlight()) {
-        pipeline_->waitForOldest();
-        pipeline_->handOutDone(&done_);
-    }
-}
-
 // Segment `index` begins, with the frames that the one before it shares
 // with it.
 void EncoderStream::beginSegment(std::uint64_t index) {
-    makeRoomForSegment();
+    pipeline_->makeRoomForSegment(&done_);
     pipeline_->beginSegment(index, static_cast<std::size_t>(segmentFramesDropped(index)));
     gathering_ = true;
     gatheringIndex_ = index;

@@ -60,7 +60,6 @@ private:
 
     std::size_t valuesPerFrame() const;
     std::uint64_t samplesFed() const;
-    void makeRoomForSegment();
     void beginSegment(std::uint64_t index);
     void deliverFrame(FrameBuffer frame);
     void endFrame();

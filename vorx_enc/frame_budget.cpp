@@ -23,7 +23,7 @@ FrameBuffer FrameBudget::take() {
         cache_.pop_back();
     }
     out_.fetch_add(1, std::memory_order_acq_rel);
-    if (out + 1 > highestOut_) highestOut_ = out + 1;
+    if (out + 1 > highestOut()) highestOut_.store(out + 1, std::memory_order_relaxed);
     return buffer;
 }
 

@@ -35,13 +35,14 @@ public:
     bool giveBack(std::vector<FrameBuffer>* batch);
 
     // The most buffers that were ever out at once: what the bound held.
-    std::size_t highestOut() const { return highestOut_; }
+    std::size_t highestOut() const { return highestOut_.load(std::memory_order_relaxed); }
+    std::size_t out() const { return out_.load(std::memory_order_acquire); }
 
 private:
     const std::size_t valuesPerFrame_;
     const std::size_t mostOut_;
     std::atomic<std::size_t> out_{0};
-    std::size_t highestOut_ = 0;        // the taker's own
+    std::atomic<std::size_t> highestOut_{0};  // set by the taker, read by tests
     std::vector<FrameBuffer> cache_;    // the taker's own
     std::mutex mutex_;
     std::vector<FrameBuffer> spares_;   // under mutex_

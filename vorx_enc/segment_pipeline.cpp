@@ -56,11 +56,21 @@ FrameBuffer SegmentPipeline::takeBuffer() {
     return budget_.take();
 }
 
-void SegmentPipeline::beginSegment(std::uint64_t index, std::size_t framesDropped) {
+void SegmentPipeline::makeRoomForSegment(std::vector<std::unique_ptr<SegmentJob>>* out) {
+    handOutDone(out);
+    while (inFlight_.size() >= mostInFlight_) {
+        SegmentJob* oldest = inFlight_.front().get();
+        waitUntil([oldest] { return oldest->done.load(std::memory_order_acquire); });
+        handOutDone(out);
+    }
+}
+
+bool SegmentPipeline::beginSegment(std::uint64_t index, std::size_t framesDropped) {
+    if (inFlight_.size() >= mostInFlight_) return false;
     std::unique_ptr<SegmentJob> job(new SegmentJob(index, framesDropped, static_cast<std::size_t>(kSegmentInputFrames)));
     SegmentJob* begun = job.get();
     inFlight_.push_back(std::move(job));
-    if (inFlight_.size() > highestInFlight_) highestInFlight_ = inFlight_.size();
+    if (inFlight_.size() > highestSegmentsInFlight()) highestInFlight_.store(inFlight_.size(), std::memory_order_relaxed);
     gathering_ = begun;
     try {
         submit(begun);
@@ -69,6 +79,7 @@ void SegmentPipeline::beginSegment(std::uint64_t index, std::size_t framesDroppe
         gathering_ = nullptr;
         throw;
     }
+    return true;
 }
 
 void SegmentPipeline::submit(SegmentJob* job) {
@@ -152,12 +163,6 @@ void SegmentPipeline::encodeHere() {
             markDone(oldest);
         }
     }
-}
-
-void SegmentPipeline::waitForOldest() {
-    if (inFlight_.empty()) return;
-    SegmentJob* oldest = inFlight_.front().get();
-    waitUntil([oldest] { return oldest->done.load(std::memory_order_acquire); });
 }
 
 void SegmentPipeline::waitForAll() {

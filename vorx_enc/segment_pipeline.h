@@ -47,10 +47,12 @@ public:
     // that the budget allows. Throws std::bad_alloc.
     FrameBuffer takeBuffer();
 
-    // The next segment's gathering begins; the caller has made room for it
-    // (segmentsInFlight() below mostSegmentsInFlight()). Throws
-    // std::bad_alloc.
-    void beginSegment(std::uint64_t index, std::size_t framesDropped);
+    // Waits until one more segment may be in flight, handing out to *out
+    // the done segments at the front as it goes (they are what makes room).
+    void makeRoomForSegment(std::vector<std::unique_ptr<SegmentJob>>* out);
+    // The next segment's gathering begins; there must be room for it (false
+    // otherwise). Throws std::bad_alloc.
+    bool beginSegment(std::uint64_t index, std::size_t framesDropped);
     // Its next input frame; beyond its last, the buffer is simply given back.
     void deliver(FrameBuffer frame);
     // Its last input frame is delivered.
@@ -58,8 +60,6 @@ public:
 
     std::size_t segmentsInFlight() const { return inFlight_.size(); }
     std::size_t mostSegmentsInFlight() const { return mostInFlight_; }
-    // Waits until the oldest segment in flight is done.
-    void waitForOldest();
     // Waits until every segment in flight is done; all must be complete.
     void waitForAll();
     // Moves the done segments at the front, in order, to *out.
@@ -76,8 +76,9 @@ public:
     // What the bounds held, for the tests: the most input frames out at
     // once, and the most segments in flight at once.
     std::size_t highestFramesOut() const { return budget_.highestOut(); }
-    std::size_t highestSegmentsInFlight() const { return highestInFlight_; }
+    std::size_t highestSegmentsInFlight() const { return highestInFlight_.load(std::memory_order_relaxed); }
     std::size_t mostFramesOut() const { return budget_.mostOut(); }
+    std::size_t framesOut() const { return budget_.out(); }
 
 private:
     void submit(SegmentJob* job);
@@ -98,7 +99,7 @@ private:
     ThreadPool pool_;
     std::deque<std::unique_ptr<SegmentJob>> inFlight_;  // stream order
     SegmentJob* gathering_ = nullptr;
-    std::size_t highestInFlight_ = 0;
+    std::atomic<std::size_t> highestInFlight_{0};  // read by tests on another thread
     bool started_ = false;
     bool stopped_ = false;
 };

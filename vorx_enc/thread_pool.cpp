@@ -58,11 +58,6 @@ bool ThreadPool::takeTask(State* state, Task* task) {
     return true;
 }
 
-bool ThreadPool::hasQueued() {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return !state_->returned.empty() || !state_->queue.empty();
-}
-
 bool ThreadPool::runQueuedHere() {
     Task task;
     {

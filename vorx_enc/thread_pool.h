@@ -45,7 +45,6 @@ public:
     // Runs the task at the front of the queue on the calling thread; false
     // when the queue is empty.
     bool runQueuedHere();
-    bool hasQueued();
 
     // Tasks finish as they will; the threads then end and are joined.
     void stopAndJoin();
