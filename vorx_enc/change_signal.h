@@ -11,26 +11,27 @@ namespace vorx {
 // makes the change takes no lock when nobody waits, and wakes the waiters
 // after unlocking, never under the lock.
 //
-// It relies on the classic pair of full fences: a waiter counts itself in
-// and then tests its condition, a changer stores its change and then looks
-// for waiters. Either the changer sees the waiter, and takes the lock that
-// the waiter holds until it sleeps, or the waiter sees the change.
+// A waiter counts itself in and then tests its condition; a changer stores
+// its change and then looks for waiters, both with a read-modify-write of
+// the count, so that one of the two comes second in the count's order and
+// sees the other: either the changer sees the waiter, and takes the lock
+// that the waiter holds until it sleeps, or the waiter sees the change.
+// (Read-modify-writes rather than fences, which ThreadSanitizer does not
+// follow.)
 class ChangeSignal {
 public:
     template <typename Ready>
     void waitUntil(Ready ready) {
         if (ready()) return;
         std::unique_lock<std::mutex> lock(mutex_);
-        waiters_.fetch_add(1, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        waiters_.fetch_add(1, std::memory_order_acq_rel);
         condition_.wait(lock, ready);
-        waiters_.fetch_sub(1, std::memory_order_relaxed);
+        waiters_.fetch_sub(1, std::memory_order_acq_rel);
     }
 
     // Called after the change is stored.
     void notifyChange() {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (waiters_.load(std::memory_order_seq_cst) == 0) return;
+        if (waiters_.fetch_add(0, std::memory_order_acq_rel) == 0) return;
         { std::lock_guard<std::mutex> lock(mutex_); }
         condition_.notify_all();
     }

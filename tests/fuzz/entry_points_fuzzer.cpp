@@ -17,6 +17,7 @@
 #include "encoder_contract.h"
 #include "fixed_stream_settings.h"
 #include "fuzz_support.h"
+#include "segments_in_flight.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ private:
             return;
         }
         expect(samplesPerChunk > 0 && outputBufferSize > 0, "beInitStream", "asked for empty buffers");
-        expect(samplesPerChunk <= (1u << 20) && outputBufferSize <= (1u << 24), "beInitStream",
+        // The library's own bound for every setting and thread count.
+        expect(samplesPerChunk <= (1u << 20) && outputBufferSize <= vorx::kLargestOutputBufferBytes, "beInitStream",
                "asked for absurd buffers");
         for (const Stream& stream : streams_) {
             expect(stream.handle != handle, "beInitStream", "handed out a handle twice");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -155,7 +156,7 @@ struct SettingCase {
     unsigned expected;
 };
 
-TEST(WorkerCount, TakesOneTo256AndOtherwiseTheHardwareThreads) {
+TEST(WorkerCount, TakesOneTo256AndOtherwiseTheUsableProcessors) {
     const SettingCase cases[] = {
         {nullptr, 15, 15}, {"", 15, 15},    {"1", 15, 1},      {"2", 15, 2},     {"256", 15, 256},
         {"040", 15, 40},   {"0", 15, 15},   {"257", 15, 15},   {"-1", 15, 15},   {"+4", 15, 15},
@@ -166,6 +167,51 @@ TEST(WorkerCount, TakesOneTo256AndOtherwiseTheHardwareThreads) {
         EXPECT_EQ(vorx::workerCount(c.value, c.hardware), c.expected)
             << (c.value == nullptr ? "unset" : c.value) << ", " << c.hardware << " hardware threads";
     }
+}
+
+TEST(WorkerCount, OnlyExactlyOneAsksForTheOneThreadBuffer) {
+    EXPECT_TRUE(vorx::oneThreadSet("1"));
+    EXPECT_TRUE(vorx::oneThreadSet("01"));
+    for (const char* other : {static_cast<const char*>(nullptr), "", "0", "2", "x", "-1"}) {
+        EXPECT_FALSE(vorx::oneThreadSet(other)) << (other == nullptr ? "unset" : other);
+    }
+}
+
+struct QuotaCase {
+    const char* text;
+    unsigned processors;
+};
+
+TEST(WorkerCount, ReadsACgroupQuotaRoundedUp) {
+    const QuotaCase cases[] = {
+        {"max 100000\n", 0},    {"200000 100000\n", 2}, {"150000 100000", 2}, {"50000 100000\n", 1},
+        {"100000000 1000\n", 256}, {"", 0},              {"x 100000", 0},      {"100000 0", 0},
+        {"100000", 0},           {"0 100000", 0},
+    };
+    for (const QuotaCase& c : cases) EXPECT_EQ(vorx::processorsOfCpuMax(c.text), c.processors) << c.text;
+}
+
+// hardware_concurrency counts the machine; the default must count only
+// the processors this thread may run on.
+TEST(WorkerCount, FollowsTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    unsigned pinned = 0;
+    std::thread([&] {
+        if (sched_setaffinity(0, sizeof one, &one) == 0) pinned = vorx::usableProcessors();
+    }).join();
+    EXPECT_EQ(pinned, 1U);
+    EXPECT_GE(vorx::usableProcessors(), 1U);
+    EXPECT_LE(vorx::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 
 std::size_t threadsOfThisProcess() {
