@@ -12,7 +12,7 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "mpeg_frame.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "signal_fit.h"
 
