@@ -15,7 +15,7 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "refused_settings.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "mp3_check.h"
 #include "mpeg_frame.h"
 #include "refused_settings.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "signal_fit.h"
 

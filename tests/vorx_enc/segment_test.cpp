@@ -18,7 +18,7 @@
 #include "continuous_encoding.h"
 #include "library_runs.h"
 #include "mp3_check.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "test_signals.h"
 #include "thread_setting.h"
