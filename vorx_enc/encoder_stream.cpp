@@ -6,7 +6,7 @@
 
 #include "crc16.h"
 #include "info_frame.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"
 #include "segments_in_flight.h"

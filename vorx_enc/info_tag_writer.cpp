@@ -10,7 +10,7 @@
 #include "info_frame.h"
 #include "large_file.h"
 #include "mpeg_frame.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "toc_sampler.h"
 
 namespace vorx {

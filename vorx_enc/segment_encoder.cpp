@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame_assembler.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "shine_engine.h"
 

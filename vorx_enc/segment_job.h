@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "frame_channel.h"
 
 namespace vorx {

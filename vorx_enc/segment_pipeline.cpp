@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "segments_in_flight.h"
 

@@ -16,7 +16,7 @@
 #include "info_tag_writer.h"
 #include "library_runs.h"
 #include "mp3_check.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "stream_record.h"
 #include "toc_sampler.h"
 
