@@ -10,7 +10,10 @@
 // LD_LIBRARY_PATH), with as many threads as VORX_ENC_THREADS gives it.
 // Beside it, one engine encodes the whole input in one run on this thread,
 // as the library did before it cut streams into segments: what its single
-// thread is judged against.
+// thread is judged against. And the practical limit of segmented encoding:
+// an engine per usable processor, each taking the next segment from a
+// shared counter, from memory, with nothing gathered or handed over: what
+// the library's threads are judged against.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "continuous_encoding.h"
+#include "segments_from_counter.h"
+#include "worker_count.h"
 #include "encoder_entry_points.h"
 #include "fixed_stream_settings.h"
 
@@ -92,6 +97,18 @@ void BM_ContinuousEngine(benchmark::State& state) {
         "the engine encoded nothing");
 }
 BENCHMARK(BM_ContinuousEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SegmentsFromCounter(benchmark::State& state) {
+    const unsigned engines = vorx::usableProcessors() == 0 ? 1 : vorx::usableProcessors();
+    state.counters["engines"] = engines;
+    measureEncoding(
+        state,
+        [engines] {
+            return std::uint64_t{segments_from_counter::encode(fixedStreamSettings(), samples, engines).size()};
+        },
+        "the engines encoded nothing");
+}
+BENCHMARK(BM_SegmentsFromCounter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

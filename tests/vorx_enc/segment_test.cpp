@@ -21,6 +21,7 @@
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
+#include "segments_from_counter.h"
 #include "test_signals.h"
 #include "thread_setting.h"
 #include "worker_count.h"
@@ -137,6 +138,8 @@ TEST(SegmentGrid, LengthsAroundItDecodeWholeAndAsOneEngine) {
         }
         EXPECT_TRUE(encodeWithThreads("4", chirp).bytes == one.bytes);
         EXPECT_TRUE(audioFrames(one.bytes) == continuous_encoding::encode(fixedStreamSettings(), chirp));
+        // The benchmarks' limit encodes what the library does.
+        EXPECT_TRUE(audioFrames(one.bytes) == segments_from_counter::encode(fixedStreamSettings(), chirp, 3));
 
         const long long frames = (length + kDelay + kFrame - 1) / kFrame;
         const mp3_check::Decoded decoded = mp3_check::decodeFile(path, true);
