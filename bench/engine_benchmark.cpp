@@ -108,7 +108,7 @@ void BM_SegmentsFromCounter(benchmark::State& state) {
         },
         "the engines encoded nothing");
 }
-BENCHMARK(BM_SegmentsFromCounter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SegmentsFromCounter)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -13,8 +13,8 @@ namespace {
 // The input bound. With evenly spread workers each holds half a segment's
 // input on average, and a batch not yet given back; beyond that, one
 // segment more for the one being gathered, the frames it shares with the
-// next, and the frame being filled, so that the calling thread, encoding
-// alone, never waits for itself.
+// next, the frame being filled and one to spare, so that the calling
+// thread, encoding alone, never waits for itself.
 std::size_t mostFramesOutFor(unsigned workers) {
     const auto segment = static_cast<std::size_t>(kSegmentInputFrames);
     const auto shared = static_cast<std::size_t>(kPrimingFrames);
