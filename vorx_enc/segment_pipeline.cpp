@@ -83,8 +83,11 @@ bool SegmentPipeline::beginSegment(std::uint64_t index, std::size_t framesDroppe
 }
 
 void SegmentPipeline::submit(SegmentJob* job) {
-    // With no thread the pool's queue holds it until the calling thread
-    // takes it (encodeHere): one queue, whoever encodes.
+    // Without a thread the calling thread encodes it (encodeHere). Which
+    // thread encodes a segment is settled by who claims it first, so a
+    // task left queued when the last thread retired finds nothing to do;
+    // none is queued once no thread is left to run it.
+    if (pool_.running() == 0) return;
     pool_.submit([this, job] { encodeOnWorker(this, job); });
 }
 
@@ -108,7 +111,7 @@ void SegmentPipeline::completeSegment() {
 // A worker may run out of memory before the first frame: the pool then
 // puts the task back for another thread, and the segment is untouched.
 void SegmentPipeline::encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job) {
-    job->claimed.store(true, std::memory_order_release);
+    if (!claim(job)) return;  // the calling thread took it on
     try {
         pipeline->encode(job);
     } catch (const std::bad_alloc&) {
@@ -117,12 +120,20 @@ void SegmentPipeline::encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job)
     }
 }
 
+bool SegmentPipeline::claim(SegmentJob* job) {
+    bool unclaimed = false;
+    return job->claimed.compare_exchange_strong(unclaimed, true, std::memory_order_acq_rel);
+}
+
 void SegmentPipeline::encode(SegmentJob* job) {
     SegmentInput input(&job->input, &budget_, &callerWakes_);
     encoder_(input, job->framesDropped, &job->output, stopping_);
-    // The engine gave up, or was stopped: whatever it did not reach goes
-    // back once no more comes.
-    if (job->output.result != kResultOk) job->input.frameAt(job->input.capacity());
+    if (job->output.result != kResultOk) {
+        // The engine gave up, or was stopped: whatever it did not reach
+        // goes back, now and once no more comes.
+        input.giveBackAll();
+        job->input.frameAt(job->input.capacity());
+    }
     input.giveBackAll();
     markDone(job);
 }
@@ -132,36 +143,34 @@ void SegmentPipeline::markDone(SegmentJob* job) {
     callerWakes_.notifyChange();
 }
 
-// No thread runs, and the oldest segment that no engine has taken on is
-// complete: nobody else will encode it.
-bool SegmentPipeline::callerMustEncode() {
-    if (pool_.running() != 0) return false;
+// The oldest segment that no engine has taken on, if any.
+SegmentJob* SegmentPipeline::oldestUnclaimed() const {
     for (const std::unique_ptr<SegmentJob>& job : inFlight_) {
-        if (job->done.load(std::memory_order_acquire) || job->claimed.load(std::memory_order_acquire)) continue;
-        return job->input.closed();
+        if (!job->claimed.load(std::memory_order_acquire)) return job.get();
     }
-    return false;
+    return nullptr;
+}
+
+// No thread runs, and the oldest segment that no engine has taken on is
+// complete: nobody else will encode it, and this thread will not wait for
+// its own input.
+bool SegmentPipeline::callerMustEncode() const {
+    if (pool_.running() != 0) return false;
+    const SegmentJob* oldest = oldestUnclaimed();
+    return oldest != nullptr && oldest->input.closed();
 }
 
 void SegmentPipeline::encodeHere() {
-    SegmentJob* oldest = nullptr;
-    for (const std::unique_ptr<SegmentJob>& job : inFlight_) {
-        if (!job->done.load(std::memory_order_acquire) && !job->claimed.load(std::memory_order_acquire)) {
-            oldest = job.get();
-            break;
-        }
-    }
+    SegmentJob* oldest = oldestUnclaimed();
+    if (oldest == nullptr || !claim(oldest)) return;
     try {
-        pool_.runQueuedHere();
+        encode(oldest);
     } catch (const std::bad_alloc&) {
         // Short of memory here too: the segment fails, and the stream with it.
-        if (oldest != nullptr) {
-            oldest->claimed.store(true, std::memory_order_release);
-            oldest->output.result = kVorxOutOfMemory;
-            SegmentInput input(&oldest->input, &budget_, &callerWakes_);
-            input.giveBackAll();
-            markDone(oldest);
-        }
+        oldest->output.result = kVorxOutOfMemory;
+        SegmentInput input(&oldest->input, &budget_, &callerWakes_);
+        input.giveBackAll();
+        markDone(oldest);
     }
 }
 

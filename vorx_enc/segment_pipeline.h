@@ -84,8 +84,10 @@ private:
     void submit(SegmentJob* job);
     static void encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job);
     void encode(SegmentJob* job);
+    static bool claim(SegmentJob* job);
     void markDone(SegmentJob* job);
-    bool callerMustEncode();
+    SegmentJob* oldestUnclaimed() const;
+    bool callerMustEncode() const;
     void encodeHere();
     template <typename Ready>
     void waitUntil(Ready ready);

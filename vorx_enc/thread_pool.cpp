@@ -58,16 +58,6 @@ bool ThreadPool::takeTask(State* state, Task* task) {
     return true;
 }
 
-bool ThreadPool::runQueuedHere() {
-    Task task;
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        if (!takeTask(state_, &task)) return false;
-    }
-    task();
-    return true;
-}
-
 void ThreadPool::work(State* state) {
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {

@@ -19,7 +19,7 @@ namespace vorx {
 // A task that throws std::bad_alloc before it has changed anything goes
 // back to the front of the queue for another thread, and the thread that
 // ran it retires: the pool carries on with fewer threads, and once it has
-// none the owner runs the queued tasks itself (runQueuedHere).
+// none (running() is 0) the owner sees to the work itself.
 //
 // Only stopAndJoin waits for the threads. The destructor never joins,
 // locks or waits: a pool that was not stopped is abandoned, its threads
@@ -42,9 +42,6 @@ public:
 
     // Throws std::bad_alloc when the queue cannot grow.
     void submit(Task task);
-    // Runs the task at the front of the queue on the calling thread; false
-    // when the queue is empty.
-    bool runQueuedHere();
 
     // Tasks finish as they will; the threads then end and are joined.
     void stopAndJoin();

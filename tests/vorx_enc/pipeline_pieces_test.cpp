@@ -131,15 +131,6 @@ TEST(ThreadPool, ATaskShortOfMemoryRunsAgainElsewhereAndItsThreadRetires) {
     pool.stopAndJoin();
 }
 
-TEST(ThreadPool, WithoutThreadsTheOwnerRunsTheQueueInOrder) {
-    vorx::ThreadPool pool;
-    std::vector<int> order;
-    for (int i = 0; i < 3; ++i) pool.submit([&order, i] { order.push_back(i); });
-    while (pool.runQueuedHere()) {
-    }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-}
-
 TEST(ThreadPool, DestroyingAnUnstoppedPoolNeitherJoinsNorWaits) {
     Gate gate;
     std::atomic<bool> finished{false};
