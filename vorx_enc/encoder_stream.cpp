@@ -36,6 +36,7 @@ ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers, boo
     oneThreadSet_ = oneThreadSet;
     try {
         toc_.reset(new TocSampler);
+        infoFrame_ = reservedInfoFrame(format);
         pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), valuesPerFrame(), workers));
     } catch (const std::bad_alloc&) {
         pipeline_.reset();
@@ -144,7 +145,7 @@ ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProd
             return failure_;
         }
     }
-    std::size_t size = infoFramePending_ ? reservedInfoFrameBytes(format_) : 0;
+    std::size_t size = infoFramePending_ ? infoFrame_.size() : 0;
     for (const std::unique_ptr<SegmentJob>& job : done_) size += job->output.frames.size();
     // Never past the size promised at opening, whatever went wrong.
     if (size > outputBufferSize()) {
@@ -153,9 +154,8 @@ ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProd
     }
     std::uint8_t* at = output;
     if (infoFramePending_) {
-        const std::vector<std::uint8_t> frame = reservedInfoFrame(format_);
-        at = std::copy(frame.begin(), frame.end(), at);
-        bytesHandedOut_ += frame.size();
+        at = std::copy(infoFrame_.begin(), infoFrame_.end(), at);
+        bytesHandedOut_ += infoFrame_.size();
         infoFramePending_ = false;
     }
     for (const std::unique_ptr<SegmentJob>& job : done_) {

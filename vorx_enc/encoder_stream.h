@@ -81,6 +81,7 @@ private:
     std::size_t fill_ = 0;               // values in it
     std::vector<FrameBuffer> shared_;    // copies of the frames that begin the next segment
     std::vector<std::unique_ptr<SegmentJob>> done_;  // in stream order, not yet handed out
+    std::vector<std::uint8_t> infoFrame_;  // reserved, made at opening so that handing out never allocates
     bool infoFramePending_ = false;
     std::uint64_t valuesFed_ = 0;      // 16-bit values, all channels
     std::uint64_t framesTaken_ = 0;    // audio frames handed out
