@@ -232,6 +232,15 @@ void expectInStreamOrder(const HandedOut& run, std::size_t segments) {
     for (std::size_t s = 0; s < segments; ++s) EXPECT_EQ(run.order[s], s);
 }
 
+// Every segment handed out in order, whole: its frames, each holding its index.
+void expectEverySegmentWhole(const HandedOut& run, std::size_t segments, std::size_t frames) {
+    expectInStreamOrder(run, segments);
+    for (std::size_t s = 0; s < run.order.size(); ++s) {
+        EXPECT_EQ(run.results[s], kResultOk) << s;
+        EXPECT_EQ(run.frames[s], std::vector<std::uint8_t>(frames, static_cast<std::uint8_t>(s))) << s;
+    }
+}
+
 struct Position {
     const char* name;
     std::size_t index;
@@ -257,11 +266,7 @@ TEST_P(OrderedHandOut, WaitsForASlowSegment) {
     feed(&pipeline, kSegments, 3, &run);
     opener.join();
     pipeline.stopAndJoin();
-    expectInStreamOrder(run, kSegments);
-    for (std::size_t s = 0; s < kSegments; ++s) {
-        EXPECT_EQ(run.results[s], kResultOk);
-        EXPECT_EQ(run.frames[s], std::vector<std::uint8_t>(3, static_cast<std::uint8_t>(s)));
-    }
+    expectEverySegmentWhole(run, kSegments, 3);
 }
 
 TEST_P(OrderedHandOut, KeepsAFailingSegmentInItsPlaceAndTakesBackItsInput) {
@@ -343,7 +348,7 @@ TEST(OneWorker, EncodesEachSegmentOnTheCallingThreadAsItCompletes) {
     EXPECT_EQ(pipeline.start(), 0U);
     HandedOut run;
     feed(&pipeline, 5, 100, &run, [&](std::size_t s) { EXPECT_EQ(fake.finished->load(), s + 1); });
-    expectInStreamOrder(run, 5);
+    expectEverySegmentWhole(run, 5, 100);
     EXPECT_FALSE(elsewhere.load());
     EXPECT_EQ(pipeline.highestSegmentsInFlight(), 1U);
     pipeline.stopAndJoin();
@@ -362,11 +367,7 @@ TEST(OutOfMemory, ASegmentIsEncodedAgainAndTheStreamCarriesOn) {
         HandedOut run;
         feed(&pipeline, kSegments, 30, &run);
         pipeline.stopAndJoin();
-        expectInStreamOrder(run, kSegments);
-        for (std::size_t s = 0; s < kSegments; ++s) {
-            EXPECT_EQ(run.results[s], kResultOk);
-            EXPECT_EQ(run.frames[s], std::vector<std::uint8_t>(30, static_cast<std::uint8_t>(s)));
-        }
+        expectEverySegmentWhole(run, kSegments, 30);
     }
 }
 
