@@ -166,6 +166,7 @@ ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProd
         bytesHandedOut_ += frames.size();
         framesTaken_ += job->output.framesKept;
     }
+    for (std::unique_ptr<SegmentJob>& job : done_) pipeline_->recycle(std::move(job));
     done_.clear();
     *bytesProduced = static_cast<std::uint32_t>(size);
     return kVorxOk;

@@ -26,6 +26,11 @@ std::int16_t* FrameChannel::frameAt(std::size_t index) {
     return index < pushed() ? slots_[index].get() : nullptr;
 }
 
+void FrameChannel::reopen() {
+    pushed_.store(0, std::memory_order_relaxed);
+    closed_.store(false, std::memory_order_relaxed);
+}
+
 FrameBuffer FrameChannel::takeBack(std::size_t index) { return std::move(slots_[index]); }
 
 }  // namespace vorx

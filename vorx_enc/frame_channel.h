@@ -25,6 +25,9 @@ public:
     FrameChannel& operator=(const FrameChannel&) = delete;
 
     std::size_t capacity() const { return slots_.size(); }
+    // Empty and open again, for the next segment; only once both sides are
+    // done with it, and every frame was taken back.
+    void reopen();
 
     // Producer. False, the frame left with the caller, when the channel is
     // full or closed.

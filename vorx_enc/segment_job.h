@@ -24,11 +24,24 @@ struct SegmentOutput {
 // the output is published by `done`, and `claimed` says that an engine
 // has taken it on.
 struct SegmentJob {
-    SegmentJob(std::uint64_t segmentIndex, std::size_t dropped, std::size_t inputFrames)
-        : index(segmentIndex), framesDropped(dropped), input(inputFrames) {}
+    explicit SegmentJob(std::size_t inputFrames) : input(inputFrames) {}
 
-    const std::uint64_t index;
-    const std::size_t framesDropped;  // known from the start
+    // Ready for segment `segmentIndex`: a new job, or one handed out
+    // before, whose buffers are kept so that a long stream does not
+    // allocate them again for every segment.
+    void reset(std::uint64_t segmentIndex, std::size_t dropped) {
+        index = segmentIndex;
+        framesDropped = dropped;
+        input.reopen();
+        output.result = kResultOk;
+        output.frames.clear();
+        output.framesKept = 0;
+        claimed.store(false, std::memory_order_relaxed);
+        done.store(false, std::memory_order_relaxed);
+    }
+
+    std::uint64_t index = 0;
+    std::size_t framesDropped = 0;  // known from the start
     FrameChannel input;
     SegmentOutput output;
     std::atomic<bool> claimed{false};

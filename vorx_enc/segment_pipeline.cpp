@@ -67,7 +67,14 @@ void SegmentPipeline::makeRoomForSegment(std::vector<std::unique_ptr<SegmentJob>
 
 bool SegmentPipeline::beginSegment(std::uint64_t index, std::size_t framesDropped) {
     if (inFlight_.size() >= mostInFlight_) return false;
-    std::unique_ptr<SegmentJob> job(new SegmentJob(index, framesDropped, static_cast<std::size_t>(kSegmentInputFrames)));
+    std::unique_ptr<SegmentJob> job;
+    if (spareJobs_.empty()) {
+        job.reset(new SegmentJob(static_cast<std::size_t>(kSegmentInputFrames)));
+    } else {
+        job = std::move(spareJobs_.back());
+        spareJobs_.pop_back();
+    }
+    job->reset(index, framesDropped);
     SegmentJob* begun = job.get();
     inFlight_.push_back(std::move(job));
     if (inFlight_.size() > highestSegmentsInFlight()) highestInFlight_.store(inFlight_.size(), std::memory_order_relaxed);
@@ -187,6 +194,16 @@ void SegmentPipeline::handOutDone(std::vector<std::unique_ptr<SegmentJob>>* out)
     while (!inFlight_.empty() && inFlight_.front()->done.load(std::memory_order_acquire)) {
         out->push_back(std::move(inFlight_.front()));
         inFlight_.pop_front();
+    }
+}
+
+void SegmentPipeline::recycle(std::unique_ptr<SegmentJob> job) {
+    // As many as may be in flight, and the one being begun.
+    if (spareJobs_.size() > mostInFlight_) return;
+    try {
+        spareJobs_.push_back(std::move(job));
+    } catch (const std::bad_alloc&) {
+        // Freed with `job`: the next segment allocates its own.
     }
 }
 

@@ -64,6 +64,9 @@ public:
     void waitForAll();
     // Moves the done segments at the front, in order, to *out.
     void handOutDone(std::vector<std::unique_ptr<SegmentJob>>* out);
+    // A segment handed out, once its frames are taken, for the pipeline to
+    // use again.
+    void recycle(std::unique_ptr<SegmentJob> job);
 
     // Ends the workers' tasks early and joins them. Only the stream's
     // close calls it.
@@ -100,6 +103,7 @@ private:
     std::atomic<bool> stopping_{false};
     ThreadPool pool_;
     std::deque<std::unique_ptr<SegmentJob>> inFlight_;  // stream order
+    std::vector<std::unique_ptr<SegmentJob>> spareJobs_;
     SegmentJob* gathering_ = nullptr;
     std::atomic<std::size_t> highestInFlight_{0};  // read by tests on another thread
     bool started_ = false;
