@@ -147,7 +147,7 @@ std::vector<std::uint64_t> offsetsOf(std::uint64_t frames) {
     std::uint64_t at = 417;
     for (std::uint64_t i = 0; i < frames; ++i) {
         offsets.push_back(at);
-        at += i % 49 < 24 ? 417 : 418;
+        at += i % 49 < 24 ? 417U : 418U;
     }
     offsets.push_back(at);  // the end
     return offsets;
