@@ -7,7 +7,7 @@
 #include "crc16.h"
 #include "info_frame.h"
 #include "mpeg_frame.h"
-#include "special_file.h"
+#include "name_kind.h"
 #include "vorx_enc/vorx_enc.h"
 
 namespace vorx {

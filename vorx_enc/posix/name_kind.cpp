@@ -1,4 +1,4 @@
-#include "special_file.h"
+#include "name_kind.h"
 
 #include <sys/stat.h>
 

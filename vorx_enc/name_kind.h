@@ -1,5 +1,5 @@
-#ifndef VORX_ENC_SPECIAL_FILE_H
-#define VORX_ENC_SPECIAL_FILE_H
+#ifndef VORX_ENC_NAME_KIND_H
+#define VORX_ENC_NAME_KIND_H
 
 namespace vorx {
 
