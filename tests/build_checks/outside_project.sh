@@ -36,6 +36,7 @@ mkdir "$work/run"
 (cd "$work/run" && env -u LD_LIBRARY_PATH "$prefix/bin/vorx_demo" take.wav >/dev/null) ||
   fail "the installed vorx_demo failed"
 expected=$work/run/take.wav.mp3
+example=$prefix/share/doc/vorx_demo/examples/encode_wav.c
 
 # Runs one outside program on the WAV and compares its MP3.
 check_program() {
@@ -48,7 +49,7 @@ check_program() {
 
 echo "== find_package(vorx_enc CONFIG), linking vorx_enc::vorx_enc"
 run cmake -S "$here/outside_project" -B "$work/cmake_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" || { cat "$work/configure.log"; fail "configure"; }
+  -DCMAKE_PREFIX_PATH="$prefix" -DEXAMPLE="$example" >"$work/configure.log" || { cat "$work/configure.log"; fail "configure"; }
 run cmake --build "$work/cmake_build" >"$work/build.log" || { cat "$work/build.log"; fail "build"; }
 for program in linked_c linked_cxx; do
   check_program "$work/cmake_build/$program"
@@ -59,7 +60,6 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 echo "pkg-config --cflags --libs vorx_enc: $(pkg-config --cflags --libs vorx_enc)"
 cflags=$(pkg-config --cflags vorx_enc)
 libdir=$(pkg-config --variable=libdir vorx_enc)
-example=$prefix/share/doc/vorx_demo/examples/encode_wav.c
 warnings=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
 # shellcheck disable=SC2086
 run cc -std=c99 "${warnings[@]}" $cflags "$example" -o "$work/loaded_c" -ldl -Wl,-rpath,"$libdir"
