@@ -106,12 +106,6 @@ ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>&
 
 }  // namespace
 
-std::uint32_t frameCheck(const std::uint8_t* frame, std::size_t length) {
-    std::uint32_t hash = 2166136261U;
-    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ frame[i]) * 16777619U;
-    return hash;
-}
-
 ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     // Looked at before either open: a FIFO would keep the reader waiting
     // for a writer (the program's own output, read to its end, has none

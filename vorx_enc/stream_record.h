@@ -2,6 +2,7 @@
 #define VORX_ENC_STREAM_RECORD_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "info_frame.h"
