@@ -158,11 +158,17 @@ SegmentJob* SegmentPipeline::oldestUnclaimed() const {
     return nullptr;
 }
 
-// No thread runs, and the oldest segment that no engine has taken on is
-// complete: nobody else will encode it, and this thread will not wait for
-// its own input.
+// The oldest segment that no engine has taken on is complete, and no
+// thread will take it: none runs, or the one left waits for the input of
+// the segment being gathered (its peers retired, their segments put back),
+// which this thread cannot feed while it waits. This thread then encodes
+// it; it never takes one that waits for its own input.
 bool SegmentPipeline::callerMustEncode() const {
-    if (pool_.running() != 0) return false;
+    const unsigned running = pool_.running();
+    if (running > 1) return false;
+    if (running == 1 && !(gathering_ != nullptr && gathering_->claimed.load(std::memory_order_acquire))) {
+        return false;
+    }
     const SegmentJob* oldest = oldestUnclaimed();
     return oldest != nullptr && oldest->input.closed();
 }
