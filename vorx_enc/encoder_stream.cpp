@@ -255,6 +255,7 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
 void EncoderStream::keepRecord() {
     record_.audioFrames = static_cast<std::uint32_t>(framesTaken_);
     record_.streamBytes = bytesHandedOut_;
+    record_.infoFrameBytes = static_cast<std::uint32_t>(infoFrame_.size());
     record_.audioBitrate = format_.bitrate;
     record_.toc = toc_->table(bytesHandedOut_);
     record_.gapless.encoderDelay = kEngineDelay;

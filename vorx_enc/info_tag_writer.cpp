@@ -41,25 +41,41 @@ ResultCode readInfoFrame(std::FILE* file, std::vector<std::uint8_t>* infoFrame, 
     return kVorxOk;
 }
 
-// True when the frame at `offset` is `length` bytes with the check kept.
-bool frameMatches(std::FILE* file, std::uint64_t offset, std::uint32_t length, std::uint32_t check) {
+// True when the frame at `offset` is of the stream's format, `length`
+// bytes long, with the check kept.
+bool frameMatches(std::FILE* file, const FrameHeader& stream, std::uint64_t offset, std::uint32_t length,
+                  std::uint32_t check) {
     std::vector<std::uint8_t> frame;
     FrameHeader header;
-    return seekTo(file, offset) && readFrame(file, &frame, &header) && frame.size() == length &&
-           frameCheck(frame.data(), frame.size()) == check;
+    return seekTo(file, offset) && readFrame(file, &frame, &header) && sameStream(header, stream) &&
+           frame.size() == length && frameCheck(frame.data(), frame.size()) == check;
 }
 
-// The file holds the recorded stream: as long as it (or longer, should
-// another tool have added a tag at its end), and its first and last audio
-// frames are the recorded ones. Reads three frames, not the whole file.
-ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const StreamRecord& record) {
+// True when a frame of the stream begins at `offset`: the stream would go
+// on there, past its recorded end.
+bool frameBeginsAt(std::FILE* file, const FrameHeader& stream, std::uint64_t offset) {
+    std::uint8_t bytes[kFrameHeaderBytes];
+    FrameHeader header;
+    return seekTo(file, offset) && std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes &&
+           readHeader(bytes, &header) && sameStream(header, stream);
+}
+
+// The file holds the recorded stream, as a reading of it frame by frame
+// would find it: an Info frame of the recorded length, the recorded first
+// and last audio frames where they must be, and no frame of the stream
+// after its end (another tool's tag may follow). Reads three frames and a
+// header, not the whole file.
+ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const FrameHeader& stream,
+                              const StreamRecord& record) {
     std::uint64_t length = 0;
     if (!fileLength(file, &length)) return kVorxFileUnreadable;
-    if (length < record.streamBytes) return kVorxFileMismatch;
-    if (record.audioFrames == 0) return record.streamBytes == infoBytes ? kVorxOk : kVorxFileMismatch;
-    const bool same = frameMatches(file, infoBytes, record.firstFrameBytes, record.firstFrameCheck) &&
-                      frameMatches(file, record.streamBytes - record.lastFrameBytes, record.lastFrameBytes,
-                                   record.lastFrameCheck);
+    bool same = infoBytes == record.infoFrameBytes && length >= record.streamBytes;
+    if (same && record.audioFrames > 0) {
+        same = frameMatches(file, stream, infoBytes, record.firstFrameBytes, record.firstFrameCheck) &&
+               frameMatches(file, stream, record.streamBytes - record.lastFrameBytes, record.lastFrameBytes,
+                            record.lastFrameCheck);
+    }
+    if (same && length > record.streamBytes) same = !frameBeginsAt(file, stream, record.streamBytes);
     if (std::ferror(file) != 0) return kVorxFileUnreadable;
     return same ? kVorxOk : kVorxFileMismatch;
 }
@@ -120,7 +136,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
         ResultCode result = readInfoFrame(file.get(), &infoFrame, &infoHeader);
         if (result != kVorxOk) return result;
         if (record != nullptr) {
-            result = checkAgainstRecord(file.get(), infoFrame.size(), *record);
+            result = checkAgainstRecord(file.get(), infoFrame.size(), infoHeader, *record);
             contentsFromRecord(*record, &contents);
         } else {
             result = scanFile(file.get(), infoFrame, infoHeader, &contents);

@@ -16,6 +16,7 @@ namespace vorx {
 struct StreamRecord {
     std::uint32_t audioFrames = 0;
     std::uint64_t streamBytes = 0;  // the Info frame's and the audio frames'
+    std::uint32_t infoFrameBytes = 0;
     GaplessInfo gapless;
     std::uint32_t audioBitrate = 0;
     std::uint16_t audioCrc = 0;

@@ -58,6 +58,7 @@ protected:
         vorx::StreamRecord record;
         record.audioFrames = static_cast<std::uint32_t>(streamBytes / 418);
         record.streamBytes = streamBytes;
+        record.infoFrameBytes = static_cast<std::uint32_t>(info);
         record.gapless.encoderDelay = 528;
         record.gapless.padding = 100;
         record.audioBitrate = 128;
@@ -106,13 +107,18 @@ TEST_F(TagRecord, AStreamOf4GiBOrMoreLeavesTheByteCountOut) {
     }
 }
 
-TEST_F(TagRecord, RefusesAFileOfTheSameLengthWhoseLastFrameIsAnother) {
+TEST_F(TagRecord, RefusesAFileWhoseLastFrameIsAnotherOrThatGoesOn) {
     const std::string path = dir.path("take.mp3");
     std::vector<std::uint8_t> other = run.bytes;
     other[other.size() - 20] ^= 0x55;
     ASSERT_TRUE(mp3_check::writeFile(path, other));
     EXPECT_EQ(beWriteInfoTag(run.handle, path.c_str()), kVorxFileMismatch);
     EXPECT_EQ(mp3_check::readFile(path), other);
+    // One more frame of the stream after its end: a longer stream.
+    std::vector<std::uint8_t> longer = run.bytes;
+    longer.insert(longer.end(), run.bytes.end() - static_cast<std::ptrdiff_t>(lengths.back()), run.bytes.end());
+    ASSERT_TRUE(mp3_check::writeFile(path, longer));
+    EXPECT_EQ(beWriteInfoTag(run.handle, path.c_str()), kVorxFileMismatch);
     // Another tool's tag after the stream does not make it another stream.
     std::vector<std::uint8_t> tagged = run.bytes;
     tagged.insert(tagged.end(), 128, 'T');
