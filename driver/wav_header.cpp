@@ -211,10 +211,13 @@ std::string describeFormat(const WavFormat& format) {
     } else if (encoding != kFormatPcm) {
         std::snprintf(text, sizeof text, ", format tag 0x%04X", static_cast<unsigned>(encoding));
         found += text;
-    } else if (extensible && format.validBits > 16) {
-        found += ", " + std::to_string(format.validBits) + " valid bits";
     } else if (format.channels == 2 && format.sampleRate == 44100 && format.bitsPerSample == 16) {
-        found += ", block align " + std::to_string(format.blockAlign);
+        // The figures are right, so what is wrong is one of the finer ones.
+        if (extensible && format.validBits > 16) {
+            found += ", " + std::to_string(format.validBits) + " valid bits";
+        } else {
+            found += ", block align " + std::to_string(format.blockAlign);
+        }
     }
     return found;
 }
