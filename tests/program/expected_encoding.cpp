@@ -9,7 +9,7 @@
 
 namespace {
 
-// The canonical WAV header the program skips unread.
+// The canonical WAV header.
 constexpr std::size_t kWavHeaderBytes = 44;
 
 std::string checksumText(std::uint64_t checksum) {
@@ -48,18 +48,23 @@ ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerC
 }
 
 ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan) {
+    const std::size_t dataLength = input.size() > kWavHeaderBytes ? input.size() - kWavHeaderBytes : 0;
+    return expectEncoding(input, plan, kWavHeaderBytes, dataLength);
+}
+
+ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan,
+                                std::size_t dataOffset, std::size_t dataLength) {
     ExpectedEncoding expected;
     fake_encoder::EncodedByteStream stream;
-    // Whole 16-bit values behind the header; a last odd byte is never read.
-    const std::size_t sampleBytes =
-        input.size() > kWavHeaderBytes ? (input.size() - kWavHeaderBytes) / 2 * 2 : 0;
+    // Whole 16-bit values of the data; a last odd byte is never read.
+    const std::size_t sampleBytes = dataLength / 2 * 2;
     const std::size_t chunkBytes = std::size_t{plan.samplesPerChunk} * 2;
+    const std::size_t dataEnd = dataOffset + dataLength;
     std::size_t consumed = 0;
     for (std::uint32_t call = 1; consumed < sampleBytes; ++call) {
         const std::size_t bytes = std::min(chunkBytes, sampleBytes - consumed);
         expected.chunkSamples.push_back(static_cast<std::uint32_t>(bytes / 2));
-        expected.chunkChecksums.push_back(
-            checksumText(stream.absorb(input.data() + kWavHeaderBytes + consumed, bytes)));
+        expected.chunkChecksums.push_back(checksumText(stream.absorb(input.data() + dataOffset + consumed, bytes)));
         const std::string chunk = produced(stream, plan.chunkBytesFor(call), plan.outputBufferSize);
         if (plan.encodeResultFor(call) != 0) {
             expected.encodeFailed = true;
@@ -67,7 +72,7 @@ ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::Fa
         }
         expected.encodedBytes += chunk;
         consumed += bytes;
-        expected.progress += progressLine(consumed, input.size());
+        expected.progress += progressLine(consumed, dataEnd);
     }
     expected.flushed = true;
     const std::string flush = produced(stream, plan.flushBytes, plan.outputBufferSize);
