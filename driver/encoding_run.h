@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "wav_header.h"
 
 // The input length of a pipe, a FIFO, a device or a file that reports none.
