@@ -54,16 +54,16 @@ bool openInput(EncodingRun& run) {
     return true;
 }
 
-// A FIFO opened for reading too would be its own reader: with no other one
-// its bytes would vanish at the close of a "complete" run, and a reader
-// that leaves early would leave the program waiting on a full pipe for
-// ever. Opened for writing only, it waits for a reader as any writer of a
-// FIFO does, and a reader that leaves makes the next write fail.
 // Any of the library's entry points tells the file it was loaded from.
 platform::LibraryProc libraryEntry() {
     return reinterpret_cast<platform::LibraryProc>(encoderEntryPoints.beInitStream);
 }
 
+// A FIFO opened for reading too would be its own reader: with no other one
+// its bytes would vanish at the close of a "complete" run, and a reader
+// that leaves early would leave the program waiting on a full pipe for
+// ever. Opened for writing only, it waits for a reader as any writer of a
+// FIFO does, and a reader that leaves makes the next write fail.
 const char* outputMode(const char* name) {
     return platform::kindOfName(name) == platform::FileKind::pipe ? "wb" : "wb+";
 }

@@ -78,6 +78,16 @@ Chunk chunkOf(const std::string& id, std::size_t size) {
     return chunk;
 }
 
+HeaderShape formatShape(std::uint32_t sampleRate, unsigned channels, unsigned bitsPerSample,
+                        std::uint16_t formatTag) {
+    HeaderShape shape;
+    shape.sampleRate = sampleRate;
+    shape.channels = channels;
+    shape.bitsPerSample = bitsPerSample;
+    shape.formatTag = formatTag;
+    return shape;
+}
+
 std::vector<std::uint8_t> wavTrailerOf(const HeaderShape& shape, std::uint64_t dataBytes) {
     std::vector<std::uint8_t> trailer;
     if (shape.withData && dataBytes % 2 != 0) trailer.push_back(0);

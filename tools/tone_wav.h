@@ -77,6 +77,10 @@ struct HeaderShape {
     std::vector<Chunk> afterData;
 };
 
+// The canonical shape with another format: rate, channels, sample size and tag.
+HeaderShape formatShape(std::uint32_t sampleRate, unsigned channels, unsigned bitsPerSample,
+                        std::uint16_t formatTag = 1);
+
 // The bytes from the file's start to its first sample, for dataBytes
 // sample bytes: what a writer of that shape puts there.
 std::vector<std::uint8_t> wavHeaderOf(const HeaderShape& shape, std::uint64_t dataBytes);

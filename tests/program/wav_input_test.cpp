@@ -135,15 +135,6 @@ std::string fileOf(const HeaderShape& shape, std::size_t sampleBytes = 400) {
     return wavInputOf(shape, sampleBytes).bytes;
 }
 
-HeaderShape formatOf(std::uint32_t rate, unsigned channels, unsigned bits, std::uint16_t tag = 1) {
-    HeaderShape shape;
-    shape.sampleRate = rate;
-    shape.channels = channels;
-    shape.bitsPerSample = bits;
-    shape.formatTag = tag;
-    return shape;
-}
-
 std::vector<RefusalCase> refusalCases() {
     const std::string notWav = "Not a WAV file take.wav: no RIFF/WAVE header";
     const std::string needs = "; needs 44100 Hz, 2 channels, 16-bit PCM";
@@ -159,12 +150,12 @@ std::vector<RefusalCase> refusalCases() {
         {"NoHeaderAtAll", {inputOfSize(1001), notWav}},
         {"TextFile", {"Take 3, the good one.\nUse the second half.\n", notWav}},
         {"Mp3", {std::string("\xFF\xFB\x90\x64", 4) + inputOfSize(413), notWav}},
-        {"MonoAt8000", {fileOf(formatOf(8000, 1, 8)), "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 8-bit" + needs}},
-        {"StereoAt48000", {fileOf(formatOf(48000, 2, 16)),
+        {"MonoAt8000", {fileOf(tone_wav::formatShape(8000, 1, 8)), "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 8-bit" + needs}},
+        {"StereoAt48000", {fileOf(tone_wav::formatShape(48000, 2, 16)),
                            "Unsupported WAV file take.wav: 48000 Hz, 2 channels, 16-bit" + needs}},
-        {"TwentyFourBit", {fileOf(formatOf(44100, 2, 24)),
+        {"TwentyFourBit", {fileOf(tone_wav::formatShape(44100, 2, 24)),
                            "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 24-bit" + needs}},
-        {"Float", {fileOf(formatOf(44100, 2, 32, 3)),
+        {"Float", {fileOf(tone_wav::formatShape(44100, 2, 32, 3)),
                    "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit float" + needs}},
         {"NoDataChunk", {fileOf(noData), "Damaged WAV file take.wav: no data chunk"}},
         {"FormatAfterData", {fileOf(formatAfterData), "Damaged WAV file take.wav: no fmt chunk before the data"}},

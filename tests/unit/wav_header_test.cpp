@@ -197,15 +197,6 @@ Bytes cut(Bytes bytes, std::size_t length) {
     return bytes;
 }
 
-HeaderShape formatOf(std::uint32_t rate, unsigned channels, unsigned bits, std::uint16_t tag = 1) {
-    HeaderShape shape;
-    shape.sampleRate = rate;
-    shape.channels = channels;
-    shape.bitsPerSample = bits;
-    shape.formatTag = tag;
-    return shape;
-}
-
 HeaderShape extensible(std::uint16_t subFormatTag, unsigned bits = 16) {
     HeaderShape shape = withFormatBytes(40, 0xFFFE);
     shape.subFormatTag = subFormatTag;
@@ -253,16 +244,16 @@ std::vector<RefusedCase> refusedCases() {
         {"FormatOf14Bytes", fileOf(withFormatBytes(14)), "Damaged WAV file take.wav: a fmt chunk of 14 bytes, needs 16"},
         {"ExtensibleFormatOf18Bytes", fileOf(withFormatBytes(18, 0xFFFE)),
          "Damaged WAV file take.wav: a fmt chunk of 18 bytes, needs 40"},
-        {"At48000", fileOf(formatOf(48000, 2, 16)), "Unsupported WAV file take.wav: 48000 Hz, 2 channels, 16-bit" + kNeeds},
-        {"MonoAt44100", fileOf(formatOf(44100, 1, 16)), "Unsupported WAV file take.wav: 44100 Hz, 1 channel, 16-bit" + kNeeds},
-        {"SpeechAt8000", fileOf(formatOf(8000, 1, 16)), "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 16-bit" + kNeeds},
-        {"SixChannels", fileOf(formatOf(44100, 6, 16)), "Unsupported WAV file take.wav: 44100 Hz, 6 channels, 16-bit" + kNeeds},
-        {"EightBit", fileOf(formatOf(44100, 2, 8)), "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 8-bit" + kNeeds},
-        {"TwentyFourBit", fileOf(formatOf(48000, 1, 24)), "Unsupported WAV file take.wav: 48000 Hz, 1 channel, 24-bit" + kNeeds},
-        {"ThirtyTwoBit", fileOf(formatOf(44100, 2, 32)), "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit" + kNeeds},
-        {"Float", fileOf(formatOf(44100, 2, 32, 3)),
+        {"At48000", fileOf(tone_wav::formatShape(48000, 2, 16)), "Unsupported WAV file take.wav: 48000 Hz, 2 channels, 16-bit" + kNeeds},
+        {"MonoAt44100", fileOf(tone_wav::formatShape(44100, 1, 16)), "Unsupported WAV file take.wav: 44100 Hz, 1 channel, 16-bit" + kNeeds},
+        {"SpeechAt8000", fileOf(tone_wav::formatShape(8000, 1, 16)), "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 16-bit" + kNeeds},
+        {"SixChannels", fileOf(tone_wav::formatShape(44100, 6, 16)), "Unsupported WAV file take.wav: 44100 Hz, 6 channels, 16-bit" + kNeeds},
+        {"EightBit", fileOf(tone_wav::formatShape(44100, 2, 8)), "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 8-bit" + kNeeds},
+        {"TwentyFourBit", fileOf(tone_wav::formatShape(48000, 1, 24)), "Unsupported WAV file take.wav: 48000 Hz, 1 channel, 24-bit" + kNeeds},
+        {"ThirtyTwoBit", fileOf(tone_wav::formatShape(44100, 2, 32)), "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit" + kNeeds},
+        {"Float", fileOf(tone_wav::formatShape(44100, 2, 32, 3)),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit float" + kNeeds},
-        {"AdpcmTag", fileOf(formatOf(44100, 2, 4, 0x11)),
+        {"AdpcmTag", fileOf(tone_wav::formatShape(44100, 2, 4, 0x11)),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 4-bit, format tag 0x0011" + kNeeds},
         {"ExtensibleFloat", fileOf(extensible(3, 32)),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit float" + kNeeds},
@@ -275,7 +266,7 @@ std::vector<RefusedCase> refusedCases() {
         {"BlockAlignOf6", fileOf(blockAlign),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, block align 6" + kNeeds},
         // The format is the clearer reason even where the rest is missing.
-        {"MonoWithoutData", cut(fileOf(formatOf(44100, 1, 16)), 36),
+        {"MonoWithoutData", cut(fileOf(tone_wav::formatShape(44100, 1, 16)), 36),
          "Unsupported WAV file take.wav: 44100 Hz, 1 channel, 16-bit" + kNeeds},
     };
 }

@@ -69,6 +69,17 @@ void expectRunReport(const ProgramRun& run, std::size_t inputBytes, std::size_t 
     EXPECT_EQ(lastLine, expected);
 }
 
+// The default tone's 440 Hz on the left and 660 Hz on the right, each at
+// least 40 dB above the other side's.
+void expectEachToneOnItsOwnSide(const mp3_check::Decoded& decoded) {
+    const double left440 = signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100);
+    const double left660 = signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100);
+    const double right440 = signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100);
+    const double right660 = signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100);
+    EXPECT_GT(10 * std::log10(left440 / left660), 40.0);
+    EXPECT_GT(10 * std::log10(right660 / right440), 40.0);
+}
+
 constexpr std::size_t kCodecDelay = 1057;  // engine and decoder together
 
 class MainJob : public ::testing::Test {
@@ -175,12 +186,7 @@ TEST_F(MainJob, EachToneComesBackOnItsOwnSide) {
     ASSERT_FALSE(mp3.empty());
     const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
     ASSERT_EQ(decoded.channels, 2);
-    const double left440 = signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100);
-    const double left660 = signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100);
-    const double right440 = signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100);
-    const double right660 = signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100);
-    EXPECT_GT(10 * std::log10(left440 / left660), 40.0);
-    EXPECT_GT(10 * std::log10(right660 / right440), 40.0);
+    expectEachToneOnItsOwnSide(decoded);
 }
 
 struct ShapeCase {
@@ -214,12 +220,7 @@ TEST_P(WavShape, DecodesToTheSourcesLengthWithEachSideInPlace) {
     ASSERT_EQ(decoded.channels, 2);
     EXPECT_EQ(decoded.length, static_cast<long long>(inputSamples()));
     EXPECT_EQ(decoded.samples.size() / 2, inputSamples());
-    const double left440 = signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100);
-    const double left660 = signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100);
-    const double right440 = signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100);
-    const double right660 = signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100);
-    EXPECT_GT(10 * std::log10(left440 / left660), 40.0);
-    EXPECT_GT(10 * std::log10(right660 / right440), 40.0);
+    expectEachToneOnItsOwnSide(decoded);
     // Nothing of the header or the trailing chunks is heard: the tones
     // peak at half of full scale, and so does every decoded sample.
     float peak = 0;
