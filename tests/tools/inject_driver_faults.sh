@@ -51,7 +51,7 @@ faults=(
     'extensible sub-format GUID not checked|wav_header.cpp|s/std::memcmp\(guid \+ 2, kSubFormatTail, sizeof kSubFormatTail\) == 0/true/'
     'fmt chunk after the data accepted|wav_header.cpp|s/if \(!walk\.haveFormat\) return verdict\(walk, WavVerdict::noFormat\);/if (false) return verdict(walk, WavVerdict::noFormat);/'
     'header read after the output is created|stream_setup.cpp|s/    if \(!readInputHeader\(run\)\) return false;\n    if \(!createOutput\(run\)\) return false;/    if (!createOutput(run)) return false;\n    if (!readInputHeader(run)) return false;/'
-    'chunks of an input that cannot seek not dropped|stream_setup.cpp|s/: dropBytes\(input, count\);/: true;/'
+    'chunks of an input that cannot seek not dropped|stream_setup.cpp|s/(bool dropBytes\(std::FILE\* input, std::uint64_t count\) \{)/$1\n    if (count > 0) return true;/'
     'no check for an output that leads to the loaded library|stream_setup.cpp|s/if \(platform::namesLibraryFile\(/if (false \&\& platform::namesLibraryFile(/'
     'sample buffer size worked out in 32 bits|stream_setup.cpp|s/std::uint64_t\{run\.samplesPerChunk\} \* sizeof\(std::int16_t\)/std::uint32_t(run.samplesPerChunk * 2u)/'
     '"Out of memory" on standard error|stream_setup.cpp|s/std::fputs\("Out of memory", stdout\)/std::fputs("Out of memory", stderr)/'
@@ -65,7 +65,7 @@ faults=(
     'failed flush closes the stream after its message|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*)(std::fprintf\(stderr, "beExitStream[^;]*;)/$2$1encoderEntryPoints.beCloseStream(run.stream);/'
     'short write ignored|encoding_loop.cpp|s/!= bytesProduced\)/!= bytesProduced \&\& false)/'
     'failing close ignored|encoding_loop.cpp|s/std::fclose\(run\.output\) == 0;/std::fclose(run.output) == 0 || true;/'
-    'bytes consumed counted in 32 bits|encoding_loop.cpp|s/bytesConsumed \+= std::uint64_t\{samplesRead\} \* sizeof\(std::int16_t\);/bytesConsumed = static_cast<std::uint32_t>(bytesConsumed + samplesRead * 2);/'
+    'bytes consumed counted in 32 bits|encoding_loop.cpp|s/bytesConsumed \+= bytesRead;/bytesConsumed = static_cast<std::uint32_t>(bytesConsumed + bytesRead);/'
     'trailer by the fallback writer even when the tag writer exists|encoding_loop.cpp|s/if \(encoderEntryPoints\.beWriteInfoTag != nullptr\)/if (false)/'
     'no flush of each line on a console|progress_line.cpp|s/if \(toConsole\) std::fflush\(stdout\);/(void)toConsole;/'
     'failure exit status 1|main.cpp|s/kExitFailure = -1;/kExitFailure = 1;/'
@@ -74,7 +74,7 @@ faults=(
     'SIGPIPE left to end the run|main.cpp|s/platform::outliveConsoleReader\(\);//'
     'console files taken as input or output|stream_setup.cpp|s/return platform::namesOpenFile\(stdout, name\) \|\| platform::namesOpenFile\(stderr, name\);/return name[0] == 1;/'
     'a directory taken as input|stream_setup.cpp|s/platform::kindOfOpenFile\(run\.input\) == platform::FileKind::directory/false/'
-    'progress line against an unknown length|encoding_loop.cpp|s/run\.inputLength > kUnknownLength/true/'
+    'progress line against an unknown length|encoding_loop.cpp|s/run\.progressLength > kUnknownLength/true/'
 )
 
 run_suite() {  # prints "caught (N failed)" or "missed"
