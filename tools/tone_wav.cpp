@@ -38,7 +38,7 @@ void putChunk(std::vector<std::uint8_t>* bytes, const Chunk& chunk) {
 
 bool isRf64(const HeaderShape& shape) { return shape.withDs64 || shape.riffId == "RF64" || shape.riffId == "BW64"; }
 
-// The sub-format GUID KSDATAFORMAT_SUBTYPE_PCM and its kin: the tag, then
+// The sub-format GUID of PCM and its kin: the format tag, then
 // 0000-0010-8000-00AA00389B71, the first three fields little-endian.
 void putSubFormat(std::vector<std::uint8_t>* bytes, const HeaderShape& shape) {
     putLittleEndian(bytes, shape.subFormatTag, 2);

@@ -36,7 +36,7 @@ WavByteSource sourceOver(MemoryInput& input) {
     WavByteSource source;
     source.read = [&input](std::uint8_t* into, std::size_t count) {
         const std::size_t got = std::min(count, input.bytes.size() - input.position);
-        std::memcpy(into, input.bytes.data() + input.position, got);
+        if (got > 0) std::memcpy(into, input.bytes.data() + input.position, got);
         input.position += got;
         return got;
     };
