@@ -62,6 +62,9 @@ enum VorxEncResult : ResultCode {
     // A tag writer was given the name of a FIFO, a device or a directory.
     // It does not open it: that could wait for ever, or act on the device.
     kVorxNotAFileOnDisk = 20,
+    // The stream was opened before a fork() and belongs to the parent; in
+    // the child every call on it returns this code.
+    kVorxStreamForked = 21,
 };
 
 #endif

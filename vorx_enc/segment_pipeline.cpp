@@ -29,7 +29,7 @@ SegmentPipeline::SegmentPipeline(const StreamFormat& format, unsigned workers)
       mostInFlight_(workers_ == 1 ? 1 : 2 * workers_),
       mostBuffers_(mostBuffersFor(workers_)) {}
 
-SegmentPipeline::~SegmentPipeline() {
+void SegmentPipeline::stop() {
     {
         // Under the lock, so that no worker can miss it between its check
         // and its wait.
@@ -39,6 +39,7 @@ SegmentPipeline::~SegmentPipeline() {
     workWaiting_.notify_all();
     inputArrived_.notify_all();
     for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
 }
 
 FrameBuffer SegmentPipeline::takeBuffer() {

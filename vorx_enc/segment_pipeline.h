@@ -29,16 +29,20 @@ namespace vorx {
 // holding only their frames). Frame buffers are recycled.
 //
 // One thread at a time calls it (the stream's own lock sees to that); the
-// workers are started as segments come, and stopped and joined when it is
-// destroyed.
+// workers are started as segments come, and stopped and joined by stop(),
+// which only the stream's close calls. Destroying it joins nothing: it is
+// destroyed stopped, or before any worker started.
 class SegmentPipeline final : private SegmentInput {
 public:
     SegmentPipeline(const StreamFormat& format, unsigned workers);
-    ~SegmentPipeline();
+    ~SegmentPipeline() = default;
     SegmentPipeline(const SegmentPipeline&) = delete;
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
     std::size_t mostInFlight() const { return mostInFlight_; }
+
+    // Stops the workers, whatever they are at, and joins them.
+    void stop();
 
     // Room for one input frame, waiting while the engines hold the most
     // that the pipeline allows.

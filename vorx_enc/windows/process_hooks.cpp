@@ -1,0 +1,18 @@
+#include "process_hooks.h"
+
+#include <windows.h>
+
+namespace vorx {
+
+// Pinned, FreeLibrary() leaves the module mapped, and never runs its
+// detach under the loader lock while its workers run.
+bool keepLibraryLoaded() {
+    HMODULE self = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              reinterpret_cast<LPCWSTR>(&keepLibraryLoaded), &self) != 0;
+}
+
+// Windows has no fork().
+bool watchForks(void (*)(), void (*)(), void (*)()) { return true; }
+
+}  // namespace vorx
