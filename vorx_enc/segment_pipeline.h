@@ -22,6 +22,12 @@ namespace vorx {
 // no thread is started: each segment is encoded on the calling thread once
 // it is complete.
 //
+// A worker that runs short of memory before its engine has passed any
+// input (the engine, its buffers) gives the segment back, and the calling
+// thread encodes it, from the same input: the same bytes, one worker fewer
+// for it. So does a thread that cannot be started. A frame buffer that
+// cannot be had waits for one that an engine gives back.
+//
 // Memory stays flat however long the stream: the input frames gathered and
 // not yet passed by an engine are bounded (about half a segment per worker;
 // the stream waits for a frame's room beyond that), and so are the segments
@@ -70,6 +76,11 @@ private:
     bool haveWorker();
     void work();
     void encodeHere(Segment* segment);
+    void waitForSpare(std::unique_lock<std::mutex>* lock);
+    bool frameOnItsWay() const;
+    bool giveBack(Segment* segment);
+    bool givenBackReady() const;
+    void encodeGivenBack(std::unique_lock<std::mutex>* lock);
     void markFinished(Segment* segment);
     void recycle(FrameBuffer* frame);
     void takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* done);
@@ -87,6 +98,7 @@ private:
     std::condition_variable bufferReturned_;
     std::deque<std::unique_ptr<Segment>> inFlight_;  // stream order
     std::deque<Segment*> waiting_;                   // handed in, not yet taken by a worker
+    std::deque<Segment*> givenBack_;                 // by workers that ran short, for the caller
     std::size_t unfinished_ = 0;                     // of those handed to workers
     std::vector<FrameBuffer> spare_;
     std::size_t buffersOut_ = 0;                     // taken and not yet returned

@@ -173,7 +173,7 @@ TEST_P(EveryAllocationFails, InTurnAndEachCallAnswersZeroOrOutOfMemory) {
 // each run. Three: the workers' too, wherever they fall. Two segments and a
 // little, so that a second segment begins with the frames it shares.
 INSTANTIATE_TEST_SUITE_P(Runs, EveryAllocationFails,
-                         ::testing::Values(SweepCase{"OneThread", "1", 2.7}),
+                         ::testing::Values(SweepCase{"OneThread", "1", 2.7}, SweepCase{"ThreeThreads", "3", 2.7}),
                          CaseLabel());
 
 // libshine's allocations are never failed above: it does not check them.

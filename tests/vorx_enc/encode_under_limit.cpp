@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -26,14 +27,20 @@ namespace {
 
 constexpr ResultCode kOutOfMemory = 14;
 
-int statusFor(ResultCode result) { return result == kOutOfMemory ? 14 : 2; }
+// Says on standard error which call answered what, without allocating.
+int statusFor(const char* call, ResultCode result) {
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%s answered %u\n", call, static_cast<unsigned>(result));
+    if (length > 0) (void)!::write(2, line, static_cast<std::size_t>(length));
+    return result == kOutOfMemory ? 14 : 2;
+}
 
 int encode(const std::vector<std::int16_t>& samples, std::vector<std::uint8_t>* bytes) {
     StreamSettings settings = fixedStreamSettings();
     std::uint32_t chunk = 0, bufferSize = 0, produced = 0;
     StreamHandle stream = 0;
     const ResultCode opened = beInitStream(&settings, &chunk, &bufferSize, &stream);
-    if (opened != kResultOk) return statusFor(opened);
+    if (opened != kResultOk) return statusFor("beInitStream", opened);
     // Taken after the stream is open, as a program takes it.
     std::unique_ptr<std::uint8_t[]> output(new (std::nothrow) std::uint8_t[bufferSize]);
     if (!output) {
@@ -41,17 +48,19 @@ int encode(const std::vector<std::int16_t>& samples, std::vector<std::uint8_t>* 
         return 5;
     }
     ResultCode result = kResultOk;
+    const char* call = "beEncodeChunk";
     for (std::size_t at = 0; result == kResultOk && at < samples.size(); at += chunk) {
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(chunk, samples.size() - at));
         result = beEncodeChunk(stream, count, &samples[at], output.get(), &produced);
         if (result == kResultOk) bytes->insert(bytes->end(), output.get(), output.get() + produced);
     }
     if (result == kResultOk) {
+        call = "beDeinitStream";
         result = beDeinitStream(stream, output.get(), &produced);
         if (result == kResultOk) bytes->insert(bytes->end(), output.get(), output.get() + produced);
     }
     if (beCloseStream(stream) != kResultOk) return 4;
-    return result == kResultOk ? 0 : statusFor(result);
+    return result == kResultOk ? 0 : statusFor(call, result);
 }
 
 }  // namespace
