@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, EveryAllocationFails,
 // libshine's allocations are never failed above: it does not check them.
 // The library reserves what they need before each engine opens.
 TEST(EngineReservation, CoversWhatLibshineAllocatesForAnEngine) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "libshine's allocations are seen only where malloc is replaced";
     const ThreadSetting setting("1");
     library_runs::TempDir dir;
     failing_allocation::failNth(0);

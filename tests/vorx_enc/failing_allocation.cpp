@@ -6,13 +6,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
 
 // The replacements forward to the allocator that would have run without
-// them (the C library's, or a sanitizer's), found with RTLD_NEXT. dlsym may
-// itself allocate the first time: that comes from a small arena here.
+// them, found with RTLD_NEXT. dlsym may itself allocate the first time:
+// that comes from a small arena here. Under a sanitizer, whose allocator
+// starts before anything of ours could, only operator new is replaced (on
+// top of the sanitizer's malloc): the C library's own allocations, and
+// libshine's, are then not failed.
 namespace {
 
 using MallocFunction = void* (*)(std::size_t);
@@ -29,6 +33,7 @@ std::atomic<std::size_t> shineBytes{0};
 std::thread::id armingThread;
 std::uintptr_t shineBegin = 0, shineEnd = 0;  // libshine's code
 
+#if VORX_TEST_REPLACES_MALLOC
 alignas(std::max_align_t) unsigned char bootArena[64 * 1024];
 std::atomic<std::size_t> bootUsed{0};
 thread_local bool resolving = false;
@@ -70,6 +75,8 @@ FreeFunction realFree() {
     return function;
 }
 
+#endif
+
 bool fromShine(const void* caller) {
     const auto address = reinterpret_cast<std::uintptr_t>(caller);
     return address >= shineBegin && address < shineEnd;
@@ -101,12 +108,18 @@ int findShine(dl_phdr_info* info, std::size_t, void*) {
 }
 
 void* allocate(std::size_t size, const void* caller) {
+#if VORX_TEST_REPLACES_MALLOC
     if (resolving) return bootAllocate(size);
+#endif
     if (failThis(caller, size)) {
         errno = ENOMEM;
         return nullptr;
     }
+#if VORX_TEST_REPLACES_MALLOC
     return realMalloc()(size);
+#else
+    return std::malloc(size);
+#endif
 }
 
 }  // namespace
@@ -134,6 +147,7 @@ std::size_t engineBytes() { return shineBytes; }
 
 }  // namespace failing_allocation
 
+#if VORX_TEST_REPLACES_MALLOC
 extern "C" {
 
 void* malloc(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
@@ -166,6 +180,7 @@ void free(void* p) {
 }
 
 }  // extern "C"
+#endif
 
 // operator new on top of the same, so that a sanitizer that has its own
 // sees matching malloc and free.
@@ -185,9 +200,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return allocate(size == 0 ? 1 : size, __builtin_return_address(0));
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, std::size_t) noexcept { free(p); }
-void operator delete[](void* p, std::size_t) noexcept { free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
