@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 
 namespace vorx {

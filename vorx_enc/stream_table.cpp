@@ -5,7 +5,7 @@
 
 #include "never_destroyed.h"
 #include "process_hooks.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
 
 namespace vorx {

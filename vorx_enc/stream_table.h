@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "encoder_stream.h"
 #include "stream_record.h"
 

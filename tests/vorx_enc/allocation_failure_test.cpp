@@ -16,7 +16,7 @@
 #include "failing_allocation.h"
 #include "library_runs.h"
 #include "mp3_check.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
 #include "thread_setting.h"
 

@@ -20,7 +20,7 @@
 #include <new>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "library_runs.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "library_runs.h"
 
 namespace {

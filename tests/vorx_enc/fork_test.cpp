@@ -15,7 +15,7 @@
 #include "case_label.h"
 #include "child_process.h"
 #include "library_runs.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "thread_setting.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "fixed_stream_settings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "failing_thread_start.h"
 #include "library_runs.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "thread_setting.h"
 
 namespace {
