@@ -6,13 +6,23 @@ if(NOT VORX_MINGW_DEPS_DIR)
   message(FATAL_ERROR "VORX_MINGW_DEPS_DIR is not set: configure with cmake/mingw-i686.cmake")
 endif()
 
+# A libshine source tree of one's own (a changed one, say) to build instead
+# of Debian's source package: how vorx_enc.dll is relinked with another
+# libshine.
+set(VORX_LIBSHINE_SOURCE "" CACHE PATH
+  "An unpacked libshine source tree to build for MinGW instead of Debian's source package")
+
 set(libshine_archive ${VORX_MINGW_DEPS_DIR}/lib/libshine.a)
+# What it was built from, for the Windows package's corresponding source.
+set(VORX_LIBSHINE_KEPT_SOURCE ${VORX_MINGW_DEPS_DIR}/src/libshine CACHE INTERNAL "")
 set(libshine_flags "-O2 ${VORX_MINGW_MATH_FLAGS}")
-# What the kept archive was built with: other flags build it again.
+# What the kept archive was built with and from: other flags or another
+# source build it again.
 set(libshine_stamp ${VORX_MINGW_DEPS_DIR}/libshine.flags)
-if(EXISTS ${libshine_archive} AND EXISTS ${libshine_stamp})
+set(libshine_built_from "${libshine_flags} source=${VORX_LIBSHINE_SOURCE}")
+if(EXISTS ${libshine_archive} AND EXISTS ${libshine_stamp} AND IS_DIRECTORY ${VORX_LIBSHINE_KEPT_SOURCE})
   file(READ ${libshine_stamp} libshine_built_with)
-  if(libshine_built_with STREQUAL libshine_flags)
+  if(libshine_built_with STREQUAL libshine_built_from)
     return()
   endif()
 endif()
@@ -39,7 +49,7 @@ file(MAKE_DIRECTORY ${libshine_work})
 message(STATUS "Building libshine for ${VORX_MINGW_PREFIX} from Debian's source package (log: ${libshine_log})")
 execute_process(
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/build_mingw_libshine.sh
-    ${libshine_work} ${VORX_MINGW_DEPS_DIR} ${VORX_MINGW_PREFIX} "${libshine_flags}"
+    ${libshine_work} ${VORX_MINGW_DEPS_DIR} ${VORX_MINGW_PREFIX} "${libshine_flags}" "${VORX_LIBSHINE_SOURCE}"
   OUTPUT_FILE ${libshine_log}
   ERROR_FILE ${libshine_log}
   RESULT_VARIABLE libshine_result)
@@ -55,4 +65,4 @@ if(NOT libshine_result EQUAL 0 OR NOT EXISTS ${libshine_archive})
     "It needs the machine's apt sources to be reachable. The end of ${libshine_log}:\n"
     "${libshine_log_text}")
 endif()
-file(WRITE ${libshine_stamp} "${libshine_flags}")
+file(WRITE ${libshine_stamp} "${libshine_built_from}")

@@ -51,7 +51,7 @@ VORX_ENC_API void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
-                                               std::uint32_t* outputBufferSize, StreamHandle* stream) {
+                                                   std::uint32_t* outputBufferSize, StreamHandle* stream) {
     if (settings == nullptr || samplesPerChunk == nullptr || outputBufferSize == nullptr || stream == nullptr) {
         return kVorxNullArgument;
     }
@@ -73,8 +73,8 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
-                                                const std::int16_t* samples, std::uint8_t* output,
-                                                std::uint32_t* bytesProduced) {
+                                                    const std::int16_t* samples, std::uint8_t* output,
+                                                    std::uint32_t* bytesProduced) {
     return guarded([&]() -> ResultCode {
         std::shared_ptr<vorx::EncoderStream> found;
         const ResultCode known = vorx::streamTable().findStream(stream, &found);
@@ -84,7 +84,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::ui
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
-                                                 std::uint32_t* bytesProduced) {
+                                                     std::uint32_t* bytesProduced) {
     return guarded([&]() -> ResultCode {
         std::shared_ptr<vorx::EncoderStream> found;
         const ResultCode known = vorx::streamTable().findStream(stream, &found);

@@ -43,6 +43,7 @@ class Process:
         self._stand_ins = self._bind_stand_ins()
         self.tls_slots_used = 0
         self.ending = False
+        self._linked_dlls = []               # mapped for the program's imports
 
     def _bind_stand_ins(self):
         machine = self.machine
@@ -61,13 +62,30 @@ class Process:
             return data[name]
         functions = self._stand_ins.get(dll)
         if functions is None:
-            raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
+            return self._import_from_image(dll, name)
         if name not in functions:
             # Bound, but called only at the guest's peril.
             def missing(_, name=name):
                 raise GuestFault(f"calls {dll}!{name}, which has no stand-in")
             functions[name] = self.machine.stub(name, missing)
         return functions[name]
+
+    def _import_from_image(self, dll, name):
+        """An import from a DLL of ours (a program linked with vorx_enc.dll
+        through its import library): the DLL is found as LoadLibraryA finds
+        it and mapped; its TLS callbacks and entry point run before the
+        program's own start (run)."""
+        image = next((image for image in self.modules.values() if image.name.lower() == dll), None)
+        if image is None:
+            path = self._search(dll)
+            if path is None:
+                raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
+            image = self._map(PeImage(path, os.path.basename(path)))
+            self._linked_dlls.append(image)
+        address = image.exports.get(name)
+        if not address:
+            raise GuestFault(f"imports {name} from {dll}, which does not export it")
+        return address
 
     # Mapping images.
 
@@ -210,7 +228,10 @@ class Process:
         self._map(self._program)
         machine = self.machine
         exit_stub = machine.stub("return from the entry", _exit_with_eax)
-        calls = self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
+        calls = []
+        for image in self._linked_dlls:
+            calls += self._loader_calls(image, DLL_PROCESS_ATTACH)
+        calls += self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
         return machine.run(machine.chain_stdcalls(calls, exit_stub))
 
 
