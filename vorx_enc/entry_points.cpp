@@ -33,6 +33,20 @@ ResultCode guarded(Work work) {
     }
 }
 
+// After its tag is written, a handle is released. A stream tagged before its
+// close (the other way round from the contract's order) is closed here
+// first, by the same call as beCloseStream's.
+void release(vorx::StreamTable* table, StreamHandle handle) {
+    std::shared_ptr<vorx::EncoderStream> open;
+    if (table->findStream(handle, &open) != kVorxOk) {
+        table->forgetRecord(handle);
+        return;
+    }
+    bool keepRecord = false;
+    open->close(&keepRecord);
+    table->remove(handle);
+}
+
 }  // namespace
 
 extern "C" {
@@ -130,7 +144,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beWriteInfoTag(StreamHandle stream, const 
         if (fileName == nullptr) return kVorxNullArgument;
         if (found != kVorxOk) return found;
         const ResultCode result = vorx::completeInfoTag(fileName, &record);
-        if (result == kVorxOk) table.forgetRecord(stream);
+        if (result == kVorxOk) release(&table, stream);
         return result;
     });
 }
