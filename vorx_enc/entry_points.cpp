@@ -33,18 +33,32 @@ ResultCode guarded(Work work) {
     }
 }
 
+// The one place where a stream's workers are stopped and joined. A flushed
+// stream then leaves its record for the tag writer, when one is wanted;
+// otherwise the handle goes.
+ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
+                       bool recordWanted) {
+    bool keepRecord = false;
+    const ResultCode result = stream->close(&keepRecord);
+    if (result != kVorxOk) return result;
+    vorx::StreamRecord record;
+    if (recordWanted && keepRecord && stream->record(&record)) {
+        table->keepRecord(handle, record);
+    } else {
+        table->remove(handle);
+    }
+    return kVorxOk;
+}
+
 // After its tag is written, a handle is released. A stream tagged before its
-// close (the other way round from the contract's order) is closed here
-// first, by the same call as beCloseStream's.
+// close (the other way round from the contract's order) is closed here.
 void release(vorx::StreamTable* table, StreamHandle handle) {
     std::shared_ptr<vorx::EncoderStream> open;
-    if (table->findStream(handle, &open) != kVorxOk) {
+    if (table->findStream(handle, &open) == kVorxOk) {
+        closeStream(table, handle, open.get(), false);
+    } else {
         table->forgetRecord(handle);
-        return;
     }
-    bool keepRecord = false;
-    open->close(&keepRecord);
-    table->remove(handle);
 }
 
 }  // namespace
@@ -115,16 +129,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beCloseStream(StreamHandle stream) {
         std::shared_ptr<vorx::EncoderStream> found;
         const ResultCode known = table.findStream(stream, &found);
         if (known != kVorxOk) return known;
-        bool keepRecord = false;
-        const ResultCode result = found->close(&keepRecord);
-        if (result != kVorxOk) return result;
-        vorx::StreamRecord record;
-        if (keepRecord && found->record(&record)) {
-            table.keepRecord(stream, record);
-        } else {
-            table.remove(stream);
-        }
-        return result;
+        return closeStream(&table, stream, found.get(), true);
     });
 }
 
