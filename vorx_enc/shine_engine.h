@@ -36,8 +36,11 @@ inline std::int16_t toEngineLevel(std::int16_t value) {
 }
 
 // What libshine allocates for an engine, with room to spare: about 97 KB of
-// state and a 4 KiB bit buffer, the same for every setting.
-constexpr std::size_t kEngineReservation = 128 * 1024;
+// state and a 4 KiB bit buffer, the same for every setting. It stays below
+// the C library's mmap threshold (128 KiB), so that the freed reservation
+// stays in this thread's heap for libshine instead of going back to the
+// system, where a worker starting beside it could take that room first.
+constexpr std::size_t kEngineReservation = 120 * 1024;
 
 // libshine behind a small interface, so that its header (no C++ guard,
 // global enums named STEREO, MONO, NONE) stays in one source file.
