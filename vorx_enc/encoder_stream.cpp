@@ -137,14 +137,20 @@ void EncoderStream::noteHandedOut(const SegmentJob& job) {
     }
 }
 
-ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProduced) {
-    // The first segment that failed spoils the stream.
+// The first segment that failed spoils the stream, with its reason.
+ResultCode EncoderStream::checkDone() {
     for (const std::unique_ptr<SegmentJob>& job : done_) {
         if (job->output.result != kVorxOk) {
             failure_ = job->output.result;
             return failure_;
         }
     }
+    return kVorxOk;
+}
+
+ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProduced) {
+    const ResultCode failed = checkDone();
+    if (failed != kVorxOk) return failed;
     std::size_t size = infoFramePending_ ? infoFrame_.size() : 0;
     for (const std::unique_ptr<SegmentJob>& job : done_) size += job->output.frames.size();
     // Never past the size promised at opening, whatever went wrong.
@@ -237,6 +243,9 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
             return failure_;
         }
     }
+    // A failed segment keeps no frames: its own reason, not a miscount.
+    const ResultCode failed = checkDone();
+    if (failed != kVorxOk) return failed;
     std::uint64_t frames = framesTaken_;
     for (const std::unique_ptr<SegmentJob>& job : done_) frames += job->output.framesKept;
     if (frames != total) {

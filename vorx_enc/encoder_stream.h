@@ -64,6 +64,7 @@ private:
     void deliverFrame(FrameBuffer frame);
     void endFrame();
     void completeSegment(bool beginNext);
+    ResultCode checkDone();
     ResultCode handOut(std::uint8_t* output, std::uint32_t* bytesProduced);
     void noteHandedOut(const SegmentJob& job);
     void keepRecord();

@@ -1,5 +1,6 @@
 #include "info_tag_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -113,9 +114,13 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
     contents->gapless = record.gapless;
 }
 
+// The C library says ENOMEM when it had no memory for the stream itself:
+// the file may be fine.
+ResultCode openFailure(ResultCode otherwise) { return errno == ENOMEM ? kVorxOutOfMemory : otherwise; }
+
 ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame) {
     File file(std::fopen(fileName, "r+b"));
-    if (!file) return kVorxFileWriteFailed;
+    if (!file) return openFailure(kVorxFileWriteFailed);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
     return std::fclose(file.release()) == 0 ? kVorxOk : kVorxFileWriteFailed;
 }
@@ -131,7 +136,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     InfoContents contents;
     {
         File file(std::fopen(fileName, "rb"));
-        if (!file) return kVorxFileUnreadable;
+        if (!file) return openFailure(kVorxFileUnreadable);
         FrameHeader infoHeader;
         ResultCode result = readInfoFrame(file.get(), &infoFrame, &infoHeader);
         if (result != kVorxOk) return result;
