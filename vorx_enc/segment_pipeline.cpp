@@ -32,9 +32,9 @@ SegmentPipeline::SegmentPipeline(SegmentEncoder encoder, std::size_t valuesPerFr
     pool_.setOnRetire([this] { callerWakes_.notifyChange(); });
 }
 
-unsigned SegmentPipeline::start() {
+void SegmentPipeline::start() {
     started_ = true;
-    return workers_ > 1 ? pool_.start(workers_) : 0;
+    mayStartThreads_ = workers_ > 1 && pool_.reserve(workers_);
 }
 
 template <typename Ready>
@@ -94,8 +94,17 @@ void SegmentPipeline::submit(SegmentJob* job) {
     // thread encodes a segment is settled by who claims it first, so a
     // task left queued when the last thread retired finds nothing to do;
     // none is queued once no thread is left to run it.
+    startThreadIfWanted();
     if (pool_.running() == 0) return;
     pool_.submit([this, job] { encodeOnWorker(this, job); });
+}
+
+// Threads start as segments come, while fewer run than are in flight, so a
+// short stream starts no more than it has segments; once the system gives
+// none, no more are tried.
+void SegmentPipeline::startThreadIfWanted() {
+    if (!mayStartThreads_ || pool_.started() >= workers_ || pool_.started() >= inFlight_.size()) return;
+    if (!pool_.startOne()) mayStartThreads_ = false;
 }
 
 void SegmentPipeline::deliver(FrameBuffer frame) {

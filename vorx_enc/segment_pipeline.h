@@ -20,8 +20,8 @@ namespace vorx {
 // order. Each rule has one holder:
 // - the input bound: the FrameBudget (takeBuffer waits for room);
 // - a segment's input, frame by frame: its FrameChannel;
-// - the threads: the ThreadPool, started by start() and joined only by
-//   stopAndJoin();
+// - the threads: the ThreadPool, started as segments come and joined only
+//   by stopAndJoin();
 // - the segments in flight, at most segmentsInFlight(workers), in stream
 //   order: the deque here, handed out from the front while it is done.
 //
@@ -40,8 +40,9 @@ public:
     SegmentPipeline(const SegmentPipeline&) = delete;
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
-    // Starts the workers; returns how many run (none with one worker).
-    unsigned start();
+    // Lets the workers start, as segments come (none with one worker).
+    void start();
+    unsigned threadsStarted() const { return pool_.started(); }
 
     // Room for one input frame, waiting while the engines hold the most
     // that the budget allows. Throws std::bad_alloc.
@@ -85,6 +86,7 @@ public:
 
 private:
     void submit(SegmentJob* job);
+    void startThreadIfWanted();
     static void encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job);
     void encode(SegmentJob* job);
     static bool claim(SegmentJob* job);
@@ -107,6 +109,7 @@ private:
     SegmentJob* gathering_ = nullptr;
     std::atomic<std::size_t> highestInFlight_{0};  // read by tests on another thread
     bool started_ = false;
+    bool mayStartThreads_ = false;
     bool stopped_ = false;
 };
 

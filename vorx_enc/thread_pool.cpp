@@ -14,25 +14,28 @@ ThreadPool::~ThreadPool() {
     // Otherwise abandoned: see the class's comment.
 }
 
-unsigned ThreadPool::start(unsigned count) {
+bool ThreadPool::reserve(unsigned count) {
     try {
         state_->threads.reserve(count);
         state_->returned.reserve(count);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return false;
     }
-    for (unsigned i = 0; i < count; ++i) {
-        state_->running.fetch_add(1, std::memory_order_acq_rel);
-        try {
-            state_->threads.emplace_back(&ThreadPool::work, state_);
-        } catch (const std::exception&) {
-            // std::system_error for a system limit, std::bad_alloc for
-            // memory: those that run take every task.
-            state_->running.fetch_sub(1, std::memory_order_acq_rel);
-            break;
-        }
+    return true;
+}
+
+bool ThreadPool::startOne() {
+    if (state_->threads.size() >= state_->threads.capacity()) return false;
+    state_->running.fetch_add(1, std::memory_order_acq_rel);
+    try {
+        state_->threads.emplace_back(&ThreadPool::work, state_);
+    } catch (const std::exception&) {
+        // std::system_error for a system limit, std::bad_alloc for memory:
+        // those that run take every task.
+        state_->running.fetch_sub(1, std::memory_order_acq_rel);
+        return false;
     }
-    return static_cast<unsigned>(state_->threads.size());
+    return true;
 }
 
 void ThreadPool::submit(Task task) {

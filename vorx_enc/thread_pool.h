@@ -34,9 +34,13 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // Starts up to `count` threads; as many as the system gives. Returns
-    // how many run.
-    unsigned start(unsigned count);
+    // Makes room for up to `count` threads; false when there is no memory
+    // for it, and then no thread is ever started.
+    bool reserve(unsigned count);
+    // Starts one more thread, up to the count reserved; false when the
+    // system gives none (a limit, or memory).
+    bool startOne();
+    unsigned started() const { return state_ == nullptr ? 0 : static_cast<unsigned>(state_->threads.size()); }
     // Threads that have not retired.
     unsigned running() const { return state_->running.load(std::memory_order_acquire); }
 

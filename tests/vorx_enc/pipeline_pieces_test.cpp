@@ -108,9 +108,17 @@ TEST(FrameBudget, LendsNoMoreThanItsBoundAndRecyclesWhatComesBack) {
     EXPECT_EQ(budget.highestOut(), 3U);
 }
 
+// Starts `count` threads, as the pipeline does one by one.
+unsigned startThreads(vorx::ThreadPool* pool, unsigned count) {
+    if (!pool->reserve(count)) return 0;
+    while (pool->started() < count && pool->startOne()) {
+    }
+    return pool->started();
+}
+
 TEST(ThreadPool, RunsEveryTaskAndStopJoinsAfterThem) {
     vorx::ThreadPool pool;
-    ASSERT_EQ(pool.start(4), 4U);
+    ASSERT_EQ(startThreads(&pool, 4), 4U);
     std::atomic<int> ran{0};
     for (int i = 0; i < 100; ++i) pool.submit([&ran] { ran.fetch_add(1); });
     pool.stopAndJoin();
@@ -119,7 +127,7 @@ TEST(ThreadPool, RunsEveryTaskAndStopJoinsAfterThem) {
 
 TEST(ThreadPool, ATaskShortOfMemoryRunsAgainElsewhereAndItsThreadRetires) {
     vorx::ThreadPool pool;
-    ASSERT_EQ(pool.start(2), 2U);
+    ASSERT_EQ(startThreads(&pool, 2), 2U);
     std::atomic<int> attempts{0}, done{0};
     pool.submit([&] {
         if (attempts.fetch_add(1) == 0) throw std::bad_alloc();
@@ -136,7 +144,7 @@ TEST(ThreadPool, DestroyingAnUnstoppedPoolNeitherJoinsNorWaits) {
     std::atomic<bool> finished{false};
     {
         auto pool = std::make_unique<vorx::ThreadPool>();
-        ASSERT_EQ(pool->start(1), 1U);
+        ASSERT_EQ(startThreads(pool.get(), 1), 1U);
         pool->submit([&] {
             gate.pass();
             finished = true;
@@ -345,11 +353,12 @@ TEST(OneWorker, EncodesEachSegmentOnTheCallingThreadAsItCompletes) {
             fakeEncoder(input, dropped, output, stop);
         },
         kValues, 1);
-    EXPECT_EQ(pipeline.start(), 0U);
+    pipeline.start();
     HandedOut run;
     feed(&pipeline, 5, 100, &run, [&](std::size_t s) { EXPECT_EQ(fake.finished->load(), s + 1); });
     expectEverySegmentWhole(run, 5, 100);
     EXPECT_FALSE(elsewhere.load());
+    EXPECT_EQ(pipeline.threadsStarted(), 0U);
     EXPECT_EQ(pipeline.highestSegmentsInFlight(), 1U);
     pipeline.stopAndJoin();
 }
@@ -363,9 +372,10 @@ TEST(OutOfMemory, ASegmentIsEncodedAgainAndTheStreamCarriesOn) {
         FakeEngine fake;
         fake.outOfMemoryTimes = failures;
         vorx::SegmentPipeline pipeline(fake.encoder(), kValues, 3);
-        ASSERT_EQ(pipeline.start(), 3U);
+        pipeline.start();
         HandedOut run;
         feed(&pipeline, kSegments, 30, &run);
+        EXPECT_EQ(pipeline.threadsStarted(), 3U);
         pipeline.stopAndJoin();
         expectEverySegmentWhole(run, kSegments, 30);
     }
