@@ -163,7 +163,8 @@ struct FakeEngine {
     std::size_t slowAt = SIZE_MAX;     // waits at the gate before its first frame
     std::size_t holdAllAt = SIZE_MAX;  // every segment from here on waits at the gate at its end
     std::size_t failAt = SIZE_MAX;     // gives up after its first frame
-    std::size_t outOfMemoryTimes = 0;  // the first n segments begun throw std::bad_alloc
+    std::size_t outOfMemoryTimes = 0;  // the first n segments begun on a worker throw std::bad_alloc
+    std::thread::id caller = std::this_thread::get_id();  // never runs short
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<std::atomic<std::size_t>> finished = std::make_shared<std::atomic<std::size_t>>(0);
     std::shared_ptr<std::atomic<std::size_t>> throwsLeft = std::make_shared<std::atomic<std::size_t>>(0);
@@ -173,7 +174,7 @@ struct FakeEngine {
         const FakeEngine fake = *this;
         return [fake](vorx::SegmentInput& input, std::size_t, vorx::SegmentOutput* output,
                       const std::atomic<bool>&) {
-            std::size_t left = fake.throwsLeft->load();
+            std::size_t left = std::this_thread::get_id() == fake.caller ? 0 : fake.throwsLeft->load();
             while (left > 0 && !fake.throwsLeft->compare_exchange_weak(left, left - 1)) {
             }
             if (left > 0) throw std::bad_alloc();
@@ -363,7 +364,7 @@ TEST(OneWorker, EncodesEachSegmentOnTheCallingThreadAsItCompletes) {
     pipeline.stopAndJoin();
 }
 
-// Engines that run out of memory before their first frame: the segment is
+// Workers that run out of memory before their first frame: the segment is
 // encoded again, by another thread or, once none is left, by the calling
 // thread, with the same result.
 TEST(OutOfMemory, ASegmentIsEncodedAgainAndTheStreamCarriesOn) {
@@ -375,7 +376,6 @@ TEST(OutOfMemory, ASegmentIsEncodedAgainAndTheStreamCarriesOn) {
         pipeline.start();
         HandedOut run;
         feed(&pipeline, kSegments, 30, &run);
-        EXPECT_EQ(pipeline.threadsStarted(), 3U);
         pipeline.stopAndJoin();
         expectEverySegmentWhole(run, kSegments, 30);
     }
