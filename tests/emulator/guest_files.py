@@ -7,14 +7,32 @@ does. Open files are the C runtime's: a descriptor, a FILE record in guest
 memory, and text mode, which writes each "\\n" as "\\r\\n".
 """
 
+import errno
 import os
 
 
+class MediumFull(OSError):
+    """A write that found the medium full after `written` of its bytes."""
+
+    def __init__(self, written):
+        super().__init__(errno.ENOSPC, "the medium is full")
+        self.written = written
+
+
 class GuestFileSystem:
-    def __init__(self, root, cwd, code_page):
+    def __init__(self, root, cwd, code_page, room=None):
         self.root = os.path.abspath(root)
         self.cwd = cwd  # a guest path, "C:\\..."
         self.code_page = code_page
+        self.room = room  # the bytes that writes may still add, None for no end
+
+    def take_room(self, size):
+        """How many of size bytes the medium still takes."""
+        if self.room is None:
+            return size
+        taken = min(size, self.room)
+        self.room -= taken
+        return taken
 
     def host_path(self, name):
         """The host path for a guest name, or None if it leaves drive C:."""
@@ -75,11 +93,12 @@ def _matching_case(directory, name):
 
 
 class OpenFile:
-    def __init__(self, stream, text_mode, path=None, capture=None):
+    def __init__(self, stream, text_mode, path=None, capture=None, medium=None):
         self.stream = stream          # a host file object, or None for a capture
         self.capture = capture        # bytearray of a console stream
         self.text_mode = text_mode
         self.path = path
+        self.medium = medium          # the file system whose room it takes
         self.error = False
         self.at_end = False
 
@@ -88,8 +107,12 @@ class OpenFile:
             data = data.replace(b"\n", b"\r\n")
         if self.capture is not None:
             self.capture += data
-        else:
-            self.stream.write(data)
+            return len(data)
+        room = self.medium.take_room(len(data)) if self.medium else len(data)
+        self.stream.write(data[:room])
+        if room < len(data):
+            self.stream.flush()
+            raise MediumFull(room)
         return len(data)
 
     def read(self, size):

@@ -9,7 +9,7 @@ shares.
 import os
 import struct
 
-from guest_files import OpenFile, open_mode
+from guest_files import MediumFull, OpenFile, open_mode
 from machine import GuestFault
 from printf_format import VarArgs, format_text
 
@@ -73,7 +73,8 @@ class MsvcrtStdio:
             self._set_errno(error.errno or ENOENT)
             return 0
         address = m.data.allocate(FILE_SIZE)
-        self._register(address, self.next_descriptor, OpenFile(stream, mode[1], path=path))
+        self._register(address, self.next_descriptor,
+                       OpenFile(stream, mode[1], path=path, medium=self.process.files))
         self.next_descriptor += 1
         return address
 
@@ -105,6 +106,10 @@ class MsvcrtStdio:
             return 0
         try:
             open_file.write(self.memory.read(buffer, size * count))
+        except MediumFull as full:
+            open_file.error = True
+            self._set_errno(28)  # ENOSPC
+            return full.written // size
         except OSError:
             open_file.error = True
             return 0
