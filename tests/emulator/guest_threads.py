@@ -173,6 +173,8 @@ class Scheduler:
     def __init__(self):
         self.threads = []
         self.clock_ms = 0
+        self.phase = "running"
+        self.caller_of = lambda thread: ""  # where a waiting thread's call came from
 
     def live(self):
         return [thread for thread in self.threads if not thread.ended]
@@ -207,12 +209,13 @@ class Scheduler:
         return None if timeout_ms == INFINITE else self.clock_ms + timeout_ms
 
     def report(self):
-        lines = ["every live thread waits, and nothing can wake any of them:"]
+        lines = [f"every live thread waits, and nothing can wake any of them ({self.phase}):"]
         for thread in self.threads:
             if thread.ended:
                 lines.append(f"  {thread!r}: ended")
             elif thread.suspended:
                 lines.append(f"  {thread!r}: suspended")
             else:
-                lines.append(f"  {thread!r}: {thread.wait.describe() if thread.wait else 'ready'}")
+                wait = f"{thread.wait.describe()}, called from {self.caller_of(thread)}" if thread.wait else "ready"
+                lines.append(f"  {thread!r}: {wait}")
         return "\n".join(lines)

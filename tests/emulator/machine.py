@@ -301,6 +301,12 @@ class Machine:
         self.uc.emu_stop()
         self._stopped = True
 
+    def return_address(self, thread):
+        """Where the stand-in that a stopped thread is in returns to."""
+        esp = thread.context.reg_read(UC_X86_REG_ESP) if thread is not self.current or self._stopped \
+            else self.uc.reg_read(UC_X86_REG_ESP)
+        return self.memory.read_u32(esp)
+
     # The calling convention, seen from a stand-in that runs before its `ret`.
 
     def arg(self, index):

@@ -26,12 +26,15 @@ DLL_BASE_FALLBACK = 0x30000000
 
 class Process:
     def __init__(self, root, program, argv, cwd, environment, processors=1, inherited_error_mode=0,
-                 threads_before_failure=None, medium_room=None):
+                 threads_before_failure=None, medium_room=None, relocated=False):
         """processors: the bits of the process's affinity mask; the error
         mode that the parent passes on; after how many threads started
         _beginthreadex fails, if it should; how many bytes the medium of
-        the files the guest writes holds, if it should fill."""
+        the files the guest writes holds, if it should fill; whether every
+        image is mapped away from its preferred base, as when another
+        module or ASLR has taken it."""
         self.machine = Machine()
+        self.relocated = relocated
         self.affinity_mask = (1 << processors) - 1
         self.inherited_error_mode = inherited_error_mode
         self.threads_before_failure = threads_before_failure
@@ -58,6 +61,7 @@ class Process:
         self._thread_end = self.machine.stub("the end of a thread", lambda m: m.end_thread(m.current.exit_code))
         self._other_threads_end = self.machine.stub("ExitProcess ending the other threads",
                                                     self._end_other_threads)
+        self.machine.scheduler.caller_of = self._caller_of
 
     def _bind_stand_ins(self):
         machine = self.machine
@@ -92,6 +96,8 @@ class Process:
     def _map(self, image):
         memory = self.machine.memory
         base = image.pe.OPTIONAL_HEADER.ImageBase
+        if self.relocated:
+            base += 0x01000000
         while not memory.is_free(base, image.size):
             base = DLL_BASE_FALLBACK if base < DLL_BASE_FALLBACK else base + 0x01000000
         image.map(memory, base)
@@ -177,6 +183,7 @@ class Process:
         self.ending = True
         self.exit_status = status
         machine = self.machine
+        machine.scheduler.phase = "the process is ending: in the C runtime's exit handlers"
         calls = [(handler, []) for handler in exit_handlers]
         machine.jump(machine.chain_stdcalls(calls, self._other_threads_end))
 
@@ -184,11 +191,21 @@ class Process:
         for thread in machine.threads:
             if thread is not machine.current and not thread.ended:
                 thread.ended, thread.exit_code, thread.wait = True, self.exit_status, None
+        machine.scheduler.phase = ("the process is ending: ExitProcess has ended every other thread "
+                                   "and tells the modules DLL_PROCESS_DETACH")
         calls = []
         for image in reversed(list(self.modules.values())):
             calls += self._loader_calls(image, DLL_PROCESS_DETACH)
         end = machine.stub("the end of the process", lambda m: _exit(self.exit_status))
         machine.jump(machine.chain_stdcalls(calls, end))
+
+    def _caller_of(self, thread):
+        """The module and offset that a blocked thread's stand-in returns to."""
+        address = self.machine.return_address(thread)
+        for base, image in self.modules.items():
+            if base <= address < base + image.size:
+                return f"{image.name}+{address - base:#x}"
+        return f"{address:#x}"
 
     # LoadLibraryA, GetProcAddress and GetModuleHandle.
 
