@@ -2,18 +2,8 @@
 # Windows finds a DLL in the program's own directory, so both go to bin/ (a
 # DLL is a runtime file to CMake). Elsewhere the library goes to lib/ and the
 # program finds it through its run path, relative to itself, so the prefix
-# can be moved as a whole.
+# can be moved as a whole (driver/CMakeLists.txt).
 install(TARGETS vorx_demo RUNTIME DESTINATION bin)
-if(NOT WIN32)
-  # The build tree's run path was written with room for this one
-  # (driver/CMakeLists.txt).
-  get_target_property(build_tree_rpath vorx_demo INSTALL_RPATH)
-  install(CODE "file(RPATH_CHANGE
-    FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:vorx_demo>\"
-    OLD_RPATH \"${build_tree_rpath}\"
-    NEW_RPATH \"\\$ORIGIN/../lib\")")
-endif()
-
 if(TARGET vorx_enc)
   install(TARGETS vorx_enc
     RUNTIME DESTINATION bin

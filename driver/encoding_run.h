@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 // The input length of a pipe, a FIFO, a device or a file that reports none.
 constexpr std::int64_t kUnknownLength = 0;

@@ -1,7 +1,7 @@
 #ifndef VORX_FIXED_STREAM_SETTINGS_H
 #define VORX_FIXED_STREAM_SETTINGS_H
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 // The settings record that the program opens every stream with: 44100 Hz
 // stereo, as the usage note says. Nothing about the input changes it. Every

@@ -1,7 +1,7 @@
 #ifndef VORX_ENCODER_ENTRY_POINTS_H
 #define VORX_ENCODER_ENTRY_POINTS_H
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 // One slot per entry point, each named like the symbol it holds. Every call
 // into the library goes through this table; an empty slot is null.

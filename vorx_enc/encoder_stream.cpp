@@ -5,7 +5,7 @@
 #include <new>
 
 #include "info_frame.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "shine_engine.h"
 

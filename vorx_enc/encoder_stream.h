@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "mpeg_frame.h"
 #include "segment.h"
 #include "segment_pipeline.h"

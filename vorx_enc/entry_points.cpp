@@ -5,11 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "encoder_contract.h"
 #include "encoder_stream.h"
 #include "info_tag_writer.h"
 #include "read_settings.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
 #include "stream_table.h"
 #include "worker_count.h"
@@ -25,7 +24,7 @@ constexpr std::uint16_t kReleaseYear = 2026;
 
 extern "C" {
 
-VORX_ENC_API void VORX_CALL beVersion(LibraryVersionInfo* info) {
+VORX_ENC_API void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
     if (info == nullptr) return;
     info->libraryMajor = VORX_ENC_VERSION_MAJOR;
     info->libraryMinor = VORX_ENC_VERSION_MINOR;
@@ -38,7 +37,7 @@ VORX_ENC_API void VORX_CALL beVersion(LibraryVersionInfo* info) {
     std::memcpy(info->homepage, kHomepage, sizeof kHomepage);
 }
 
-VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
+VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
                                                std::uint32_t* outputBufferSize, StreamHandle* stream) {
     if (settings == nullptr || samplesPerChunk == nullptr || outputBufferSize == nullptr || stream == nullptr) {
         return kVorxNullArgument;
@@ -59,7 +58,7 @@ VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::ui
     return kVorxOk;
 }
 
-VORX_ENC_API ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
+VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
                                                 const std::int16_t* samples, std::uint8_t* output,
                                                 std::uint32_t* bytesProduced) {
     const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
@@ -67,7 +66,7 @@ VORX_ENC_API ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32
     return found->encode(sampleCount, samples, output, bytesProduced);
 }
 
-VORX_ENC_API ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
+VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
                                                  std::uint32_t* bytesProduced) {
     const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
     if (!found) return kVorxUnknownHandle;
@@ -75,7 +74,7 @@ VORX_ENC_API ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8
 }
 
 // A stream closed before its flush can never get a tag: it goes at once.
-VORX_ENC_API ResultCode VORX_CALL beCloseStream(StreamHandle stream) {
+VORX_ENC_API ResultCode VORX_ENC_CALL beCloseStream(StreamHandle stream) {
     const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
     if (!found) return kVorxUnknownHandle;
     bool keepRecord = false;
@@ -84,14 +83,14 @@ VORX_ENC_API ResultCode VORX_CALL beCloseStream(StreamHandle stream) {
     return result;
 }
 
-VORX_ENC_API ResultCode VORX_CALL beWriteVBRHeader(const char* fileName) {
+VORX_ENC_API ResultCode VORX_ENC_CALL beWriteVBRHeader(const char* fileName) {
     if (fileName == nullptr) return kVorxNullArgument;
     return vorx::completeInfoTag(fileName, nullptr);
 }
 
 // The record is released once the tag is written; after a failure it stays,
 // so that the call can be made again with the right file.
-VORX_ENC_API ResultCode VORX_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
+VORX_ENC_API ResultCode VORX_ENC_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
     const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
     if (!found) return kVorxUnknownHandle;
     if (fileName == nullptr) return kVorxNullArgument;

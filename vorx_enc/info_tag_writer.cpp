@@ -8,7 +8,7 @@
 #include "file_kind.h"
 #include "info_frame.h"
 #include "mpeg_frame.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace vorx {
 namespace {

@@ -1,7 +1,7 @@
 #ifndef VORX_ENC_INFO_TAG_WRITER_H
 #define VORX_ENC_INFO_TAG_WRITER_H
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "stream_record.h"
 
 namespace vorx {

@@ -1,6 +1,6 @@
 #include "read_settings.h"
 
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace vorx {
 namespace {

@@ -1,7 +1,7 @@
 #ifndef VORX_ENC_READ_SETTINGS_H
 #define VORX_ENC_READ_SETTINGS_H
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "mpeg_frame.h"
 
 namespace vorx {

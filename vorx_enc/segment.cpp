@@ -4,7 +4,7 @@
 #include <new>
 
 #include "frame_assembler.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "shine_engine.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "mpeg_frame.h"
 
 namespace vorx {

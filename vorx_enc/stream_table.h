@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "encoder_stream.h"
 
 namespace vorx {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void reportSamplesReceived() {
 
 extern "C" {
 
-VORX_ENC_API void VORX_CALL beVersion(LibraryVersionInfo* info) {
+VORX_ENC_API void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
     std::memset(info, 0, sizeof *info);
     info->libraryMajor = 1;
     info->engineMajor = 1;
@@ -46,7 +46,7 @@ VORX_ENC_API void VORX_CALL beVersion(LibraryVersionInfo* info) {
     std::strcpy(info->homepage, "null encoder (benchmarks only)");
 }
 
-VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings*, std::uint32_t* samplesPerChunk,
+VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings*, std::uint32_t* samplesPerChunk,
                                                std::uint32_t* outputBufferSize,
                                                StreamHandle* stream) {
     samplesReceived = 0;
@@ -56,7 +56,7 @@ VORX_ENC_API ResultCode VORX_CALL beInitStream(StreamSettings*, std::uint32_t* s
     return kResultOk;
 }
 
-VORX_ENC_API ResultCode VORX_CALL beEncodeChunk(StreamHandle, std::uint32_t sampleCount,
+VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle, std::uint32_t sampleCount,
                                                 const std::int16_t*, std::uint8_t* output,
                                                 std::uint32_t* bytesProduced) {
     samplesReceived += sampleCount;
@@ -65,19 +65,19 @@ VORX_ENC_API ResultCode VORX_CALL beEncodeChunk(StreamHandle, std::uint32_t samp
     return kResultOk;
 }
 
-VORX_ENC_API ResultCode VORX_CALL beDeinitStream(StreamHandle, std::uint8_t*,
+VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle, std::uint8_t*,
                                                  std::uint32_t* bytesProduced) {
     *bytesProduced = 0;
     return kResultOk;
 }
 
-VORX_ENC_API ResultCode VORX_CALL beCloseStream(StreamHandle) {
+VORX_ENC_API ResultCode VORX_ENC_CALL beCloseStream(StreamHandle) {
     reportSamplesReceived();
     return kResultOk;
 }
 
-VORX_ENC_API ResultCode VORX_CALL beWriteVBRHeader(const char*) { return kResultOk; }
+VORX_ENC_API ResultCode VORX_ENC_CALL beWriteVBRHeader(const char*) { return kResultOk; }
 
-VORX_ENC_API ResultCode VORX_CALL beWriteInfoTag(StreamHandle, const char*) { return kResultOk; }
+VORX_ENC_API ResultCode VORX_ENC_CALL beWriteInfoTag(StreamHandle, const char*) { return kResultOk; }
 
 }  // extern "C"

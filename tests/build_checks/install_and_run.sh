@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what lands there.
 #
-#   install_and_run.sh run|layout BUILD_DIR CONFIG PROGRAM LIBRARY README
+#   install_and_run.sh run BUILD_DIR CONFIG PROGRAM LIBRARY README MAKE_TONE_WAV
+#   install_and_run.sh layout BUILD_DIR CONFIG PROGRAM LIBRARY README
 #
 # PROGRAM, LIBRARY and README are the paths, relative to the prefix, where
 # the program, the encoder library and the README must land; nothing else may
-# be installed. "run" then starts the installed program on a small
-# WAV, from a directory with no library in reach and no library path in the
-# environment, so it can only have found its library through its own run
-# path. "layout" is for a build whose program this host cannot run.
+# be installed. "run" then starts the installed program on half a second
+# of MAKE_TONE_WAV's signal, from a directory with no library in reach and
+# no library path in the environment, so it can only have found its library
+# through its own run path. "layout" is for a build whose program this host cannot run.
 set -euo pipefail
 
-mode=$1 build_dir=$2 config=$3 program=$4 library=$5 readme=$6
+mode=$1 build_dir=$2 config=$3 program=$4 library=$5 readme=$6 make_tone_wav=${7:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,41 +35,24 @@ printf '  %s\n' $installed
 [ "$mode" = run ] || exit 0
 
 # The program carries it as DT_RPATH or DT_RUNPATH; either will do here.
-runpath=$(readelf -d "$prefix/$program" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
+run_path_of() {
+  readelf -d "$1" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p'
+}
+# Its own folder, as in the build tree, then lib/ beside it, as installed:
+# the same in both trees, so install rewrites nothing. No entry is empty,
+# which the dynamic loader would take for the working directory.
+want='$ORIGIN:$ORIGIN/../lib'
+runpath=$(run_path_of "$prefix/$program")
 echo "run path of $program: $runpath"
-[ "$runpath" = '$ORIGIN/../lib' ] || fail "run path is '$runpath', want '\$ORIGIN/../lib'"
-
-# Writes a little-endian unsigned value of $2 bytes.
-le() {
-  local value=$1 bytes=$2 i
-  for ((i = 0; i < bytes; i++)); do
-    printf "\\$(printf '%03o' $(((value >> (8 * i)) & 255)))"
-  done
-}
-
-# Half a second of a 441 Hz square wave, 44100 Hz stereo 16-bit, behind a
-# canonical 44-byte header.
-write_wav() {
-  local periods=220 data_bytes=$((220 * 400)) i
-  {
-    printf 'RIFF'; le $((36 + data_bytes)) 4; printf 'WAVEfmt '
-    le 16 4; le 1 2; le 2 2; le 44100 4; le $((44100 * 4)) 4; le 4 2; le 16 2
-    printf 'data'; le "$data_bytes" 4
-    # 50 frames at +8192, then 50 at -8192, both channels; printf repeats
-    # its format once per argument.
-    for ((i = 0; i < periods; i++)); do
-      printf '\000\040\000\040%.0s' {1..50}
-      printf '\000\340\000\340%.0s' {1..50}
-    done
-  } >"$1"
-}
+[ "$runpath" = "$want" ] || fail "run path is '$runpath', want '$want'"
+built_runpath=$(run_path_of "$build_dir/$program")
+[ "$built_runpath" = "$want" ] || fail "the build tree's run path is '$built_runpath', want '$want'"
 
 # Deep enough that the loader's fallback, ../../output/, is inside $work and
 # does not exist.
 run=$work/a/b/run
 mkdir -p "$run"
-write_wav "$run/take.wav"
-[ "$(stat -c %s "$run/take.wav")" -eq $((44 + 220 * 400)) ] || fail "test WAV has the wrong size"
+"$make_tone_wav" "$run/take.wav" 0.5
 
 echo "running <prefix>/$program take.wav:"
 status=0

@@ -5,7 +5,7 @@
 // the target being built.
 #include <cstdio>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 void printWithoutCast(ResultCode result) {
     std::fprintf(stderr, "beEncodeChunk() failed (%lu)", result);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace fake_encoder {
 

@@ -11,7 +11,7 @@
 
 #include "call_log.h"
 #include "encoded_bytes.h"
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "fake_plan.h"
 #include "file_kind.h"
 #include "process_probe.h"
@@ -80,7 +80,7 @@ const bool loadLogged = (logCall("loaded variant=" VORX_FAKE_VARIANT), true);
 }  // namespace
 
 #if !defined(VORX_FAKE_WITHOUT_beVersion)
-void VORX_CALL beVersion(LibraryVersionInfo* info) {
+void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
     logCall("beVersion");
     const fake_encoder::FakePlan& plan = activePlan();
     if (plan.versionUntouched) return;
@@ -101,7 +101,7 @@ void VORX_CALL beVersion(LibraryVersionInfo* info) {
 #endif
 
 #if !defined(VORX_FAKE_WITHOUT_beInitStream)
-ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
+ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
                                   std::uint32_t* outputBufferSize, StreamHandle* stream) {
     logCall("beInitStream settings=" + hex(settings, sizeof *settings));
     const fake_encoder::FakePlan& plan = activePlan();
@@ -114,7 +114,7 @@ ResultCode VORX_CALL beInitStream(StreamSettings* settings, std::uint32_t* sampl
 #endif
 
 #if !defined(VORX_FAKE_WITHOUT_beEncodeChunk)
-ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
+ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
                                    const std::int16_t* samples, std::uint8_t* output,
                                    std::uint32_t* bytesProduced) {
     const std::uint64_t checksum =
@@ -130,7 +130,7 @@ ResultCode VORX_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCoun
 #endif
 
 #if !defined(VORX_FAKE_WITHOUT_beDeinitStream)
-ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
+ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
                                     std::uint32_t* bytesProduced) {
     logCall(format("beDeinitStream handle=%" PRIu32 " stdoutPending=%lld", stream,
                    fake_encoder::pendingStandardOutput()));
@@ -142,14 +142,14 @@ ResultCode VORX_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
 
 #if !defined(VORX_FAKE_WITHOUT_beCloseStream)
 // stderrBytes tells a test whether an error message came before this call.
-ResultCode VORX_CALL beCloseStream(StreamHandle stream) {
+ResultCode VORX_ENC_CALL beCloseStream(StreamHandle stream) {
     logCall(format("beCloseStream handle=%" PRIu32 " stderrBytes=%ld", stream, std::ftell(stderr)));
     return kResultOk;
 }
 #endif
 
 #if !defined(VORX_FAKE_WITHOUT_beWriteVBRHeader)
-ResultCode VORX_CALL beWriteVBRHeader(const char* fileName) {
+ResultCode VORX_ENC_CALL beWriteVBRHeader(const char* fileName) {
     logCall("beWriteVBRHeader " + fileState(fileName) + " file=" + fileName);
     appendTrailer(fileName, fake_encoder::vbrHeaderTrailer());
     return kResultOk;
@@ -157,7 +157,7 @@ ResultCode VORX_CALL beWriteVBRHeader(const char* fileName) {
 #endif
 
 #if !defined(VORX_FAKE_WITHOUT_beWriteInfoTag)
-ResultCode VORX_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
+ResultCode VORX_ENC_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
     logCall(format("beWriteInfoTag handle=%" PRIu32 " ", stream) + fileState(fileName) +
             " file=" + fileName);
     appendTrailer(fileName, fake_encoder::infoTagTrailer(stream));

@@ -1,9 +1,10 @@
 #include "fake_plan.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "whole_file.h"
 
 namespace fake_encoder {
 
@@ -66,13 +67,6 @@ bool apply(FakePlan& plan, const std::string& key, const std::string& value) {
     bool indexOk = false;
     splitIndex(key, name, index, indexOk);
     return indexOk && applyIndexed(plan, name, index, value);
-}
-
-std::string readWholeFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 }  // namespace

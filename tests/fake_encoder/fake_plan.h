@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace fake_encoder {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "whole_file.h"
 
 namespace fuzz_support {
 
@@ -46,16 +46,9 @@ ScratchDirectory& scratch() {
 const char* filePath() { return scratch().file.c_str(); }
 
 void writeFile(const std::string& bytes) {
-    std::ofstream file(filePath(), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) fail("writeFile", "could not write the scratch file");
+    if (!writeWholeFile(filePath(), bytes)) fail("writeFile", "could not write the scratch file");
 }
 
-std::string readFile() {
-    std::ifstream file(filePath(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
+std::string readFile() { return readWholeFile(filePath()); }
 
 }  // namespace fuzz_support

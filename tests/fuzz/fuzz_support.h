@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 // What the fuzz targets share: a finding ends the run at once, with the
 // call and what it did wrong, so that libFuzzer keeps the input.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "fixed_stream_settings.h"
 #include "fuzz_support.h"
 

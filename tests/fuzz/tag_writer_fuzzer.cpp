@@ -8,26 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "fixed_stream_settings.h"
 #include "fuzz_support.h"
+#include "mpeg_frame_length.h"
 
 namespace {
-
-// The length of the MPEG-1 Layer III frame whose header begins the bytes,
-// or 0 where they begin with no such header. From the public frame format:
-// 144 x bitrate / sample rate bytes, plus the padding byte.
-std::size_t firstFrameLength(const std::string& bytes) {
-    if (bytes.size() < 4) return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (byte(0) != 0xff || (byte(1) & 0xfe) != 0xfa) return 0;  // sync, MPEG-1, Layer III
-    static const unsigned kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const unsigned hertz[4] = {44100, 48000, 32000, 0};
-    const unsigned bitrate = kbps[byte(2) >> 4];
-    const unsigned rate = hertz[(byte(2) >> 2) & 3];
-    if (bitrate == 0 || rate == 0) return 0;
-    return 144000u * bitrate / rate + ((byte(2) >> 1) & 1u);
-}
 
 // A stream that has been fed, flushed and closed, as vorx_demo leaves it
 // for beWriteInfoTag. Its record stays until a tag is written with it.
@@ -62,8 +48,8 @@ StreamHandle closedStream() {
 }
 
 bool onlyTheFirstFrameChanged(const std::string& before, const std::string& after) {
-    if (before.size() != after.size()) return false;
-    const std::size_t frame = firstFrameLength(before);
+    if (before.size() != after.size() || before.size() < 4) return false;
+    const std::size_t frame = mpegFrameLength(reinterpret_cast<const std::uint8_t*>(before.data()));
     if (frame == 0 || frame > before.size()) return false;
     return std::memcmp(before.data() + frame, after.data() + frame, before.size() - frame) == 0;
 }

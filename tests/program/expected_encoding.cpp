@@ -18,6 +18,21 @@ std::string checksumText(std::uint64_t checksum) {
     return text;
 }
 
+// Calls read(offset, bytes) for each read of the program's loop, offset
+// counted from the first sample byte: whole 16-bit values behind the
+// header, up to samplesPerChunk of them at a time; a last odd byte is never
+// read. Stops where read returns false.
+template <typename Read>
+void forEachChunk(std::uint64_t inputLength, std::uint32_t samplesPerChunk, Read read) {
+    const std::uint64_t sampleBytes = inputLength <= kWavHeaderBytes ? 0 : (inputLength - kWavHeaderBytes) / 2 * 2;
+    const std::uint64_t chunkBytes = 2 * std::uint64_t{samplesPerChunk};
+    for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
+        const std::uint64_t bytes = std::min(chunkBytes, sampleBytes - consumed);
+        if (!read(consumed, bytes)) return;
+        consumed += bytes;
+    }
+}
+
 std::string produced(fake_encoder::EncodedByteStream& stream, std::uint32_t planned,
                      std::uint32_t bufferSize) {
     std::string bytes(std::min(planned, bufferSize), '\0');
@@ -37,38 +52,31 @@ std::string progressLine(std::uint64_t bytesConsumed, std::uint64_t inputLength)
 
 ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerChunk) {
     ExpectedChunks expected;
-    const std::uint64_t sampleBytes = inputLength <= kWavHeaderBytes ? 0 : (inputLength - kWavHeaderBytes) / 2 * 2;
-    for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
-        const std::uint64_t chunk = std::min<std::uint64_t>(2 * std::uint64_t{samplesPerChunk}, sampleBytes - consumed);
-        expected.chunkSamples.push_back(std::to_string(chunk / 2));
-        consumed += chunk;
-        expected.progress += progressLine(consumed, inputLength);
-    }
+    forEachChunk(inputLength, samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
+        expected.chunkSamples.push_back(std::to_string(bytes / 2));
+        expected.progress += progressLine(offset + bytes, inputLength);
+        return true;
+    });
     return expected;
 }
 
 ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan) {
     ExpectedEncoding expected;
     fake_encoder::EncodedByteStream stream;
-    // Whole 16-bit values behind the header; a last odd byte is never read.
-    const std::size_t sampleBytes =
-        input.size() > kWavHeaderBytes ? (input.size() - kWavHeaderBytes) / 2 * 2 : 0;
-    const std::size_t chunkBytes = std::size_t{plan.samplesPerChunk} * 2;
-    std::size_t consumed = 0;
-    for (std::uint32_t call = 1; consumed < sampleBytes; ++call) {
-        const std::size_t bytes = std::min(chunkBytes, sampleBytes - consumed);
+    std::uint32_t call = 0;
+    forEachChunk(input.size(), plan.samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
+        ++call;
         expected.chunkSamples.push_back(static_cast<std::uint32_t>(bytes / 2));
-        expected.chunkChecksums.push_back(
-            checksumText(stream.absorb(input.data() + kWavHeaderBytes + consumed, bytes)));
+        expected.chunkChecksums.push_back(checksumText(
+            stream.absorb(input.data() + kWavHeaderBytes + offset, static_cast<std::size_t>(bytes))));
         const std::string chunk = produced(stream, plan.chunkBytesFor(call), plan.outputBufferSize);
-        if (plan.encodeResultFor(call) != 0) {
-            expected.encodeFailed = true;
-            return expected;
-        }
+        expected.encodeFailed = plan.encodeResultFor(call) != 0;
+        if (expected.encodeFailed) return false;
         expected.encodedBytes += chunk;
-        consumed += bytes;
-        expected.progress += progressLine(consumed, input.size());
-    }
+        expected.progress += progressLine(offset + bytes, input.size());
+        return true;
+    });
+    if (expected.encodeFailed) return expected;
     expected.flushed = true;
     const std::string flush = produced(stream, plan.flushBytes, plan.outputBufferSize);
     expected.flushFailed = plan.deinitResult != 0;

@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
+
+#include "whole_file.h"
 
 const char* const kDefaultBanner =
     "vorx_enc.dll version 1.02 (5/6/2007)\n"
@@ -29,9 +30,7 @@ fs::path freshDirectory() {
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    if (!writeWholeFile(path.string(), bytes)) throw std::runtime_error("cannot write " + path.string());
 }
 
 void writeAll(int fd, const std::string& bytes) {
@@ -253,10 +252,7 @@ void ProgramTest::writeWorkFile(const std::string& name, const std::string& byte
 }
 
 std::string ProgramTest::readWorkFile(const std::string& name) const {
-    std::ifstream file(workDir_ / name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return readWholeFile((workDir_ / name).string());
 }
 
 bool ProgramTest::workFileExists(const std::string& name) const {

@@ -10,20 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "whole_file.h"
 
 namespace {
 
 using Kind = StreamConnection::Kind;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 int openOrThrow(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
@@ -215,10 +208,10 @@ ProgramRun runProgram(const Launch& launch, const std::string& captureDirectory)
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.terminatingSignal = WTERMSIG(status);
     if (!streams.capturePath[STDOUT_FILENO].empty()) {
-        run.standardOutput = readFile(streams.capturePath[STDOUT_FILENO]);
+        run.standardOutput = readWholeFile(streams.capturePath[STDOUT_FILENO]);
     }
     if (!streams.capturePath[STDERR_FILENO].empty()) {
-        run.standardError = readFile(streams.capturePath[STDERR_FILENO]);
+        run.standardError = readWholeFile(streams.capturePath[STDERR_FILENO]);
     }
     return run;
 }

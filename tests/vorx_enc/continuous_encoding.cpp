@@ -5,7 +5,7 @@
 #include "frame_assembler.h"
 #include "info_frame.h"
 #include "read_settings.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
 
 namespace continuous_encoding {

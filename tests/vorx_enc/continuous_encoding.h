@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 
 // The library's engine run once over the whole input, one engine from the
 // first frame to the last, with the library's own level compensation and

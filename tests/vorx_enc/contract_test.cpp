@@ -14,7 +14,8 @@
 
 #include "library_runs.h"
 #include "mp3_check.h"
-#include "result_codes.h"
+#include "refused_settings.h"
+#include "vorx_enc/vorx_enc.h"
 
 namespace {
 
@@ -61,12 +62,25 @@ const InitCase kInitCases[] = {
     {"Bitrate8OfMpeg2", [](StreamSettings& s) { s.bitrate = 8; }, kVorxUnsupportedBitrate},
     {"MpegVersion2", [](StreamSettings& s) { s.mpegVersion = 2; }, kVorxUnsupportedMpegVersion},
     {"MpegVersion0", [](StreamSettings& s) { s.mpegVersion = 0; }, kVorxUnsupportedMpegVersion},
-    {"Mono44k320", [](StreamSettings& s) { s.mode = 3; s.bitrate = 320; }, kVorxUnsupportedCombination},
-    {"Mono32k256", [](StreamSettings& s) { s.mode = 3; s.sampleRate = 32000; s.bitrate = 256; }, kVorxUnsupportedCombination},
-    {"Mono32k320", [](StreamSettings& s) { s.mode = 3; s.sampleRate = 32000; s.bitrate = 320; }, kVorxUnsupportedCombination},
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, InitStream, ::testing::ValuesIn(kInitCases),
+// The table above, and each combination that the library must refuse
+// although every field of it is valid alone.
+std::vector<InitCase> initCases() {
+    std::vector<InitCase> cases(std::begin(kInitCases), std::end(kInitCases));
+    for (const RefusedSetting& refused : kRefusedSettings) {
+        cases.push_back({refused.name,
+                         [refused](StreamSettings& s) {
+                             s.sampleRate = refused.sampleRate;
+                             s.bitrate = refused.bitrate;
+                             s.mode = refused.mode;
+                         },
+                         kVorxUnsupportedCombination});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, InitStream, ::testing::ValuesIn(initCases()),
                          [](const ::testing::TestParamInfo<InitCase>& param) { return std::string(param.param.name); });
 
 TEST(InitStreamPointers, NullAnyOfTheFourIsRefused) {

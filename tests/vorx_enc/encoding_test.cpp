@@ -12,7 +12,8 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "mpeg_frame.h"
-#include "result_codes.h"
+#include "refused_settings.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "signal_fit.h"
 
@@ -105,25 +106,17 @@ TEST(VbrHeaderWriter, FillsCountsFromTheFileAlone) {
     EXPECT_EQ(mp3_check::decodeFile(path, true).length, static_cast<long long>(samples.size() / 2));
 }
 
-// Every sample rate, bitrate and mode of MPEG-1 Layer III: refused where
-// the engine breaks the stream, and otherwise decoded whole, at the right
-// length and level.
+// Every sample rate, bitrate and mode of MPEG-1 Layer III but the few that
+// the library refuses (the contract test holds those): each is taken and
+// decoded whole, at the right length and level.
 using Setting = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
 class EverySetting : public ::testing::TestWithParam<Setting> {};
 
-bool refused(std::uint32_t rate, std::uint32_t bitrate, std::uint32_t mode) {
-    return mode == 3 && ((rate == 44100 && bitrate == 320) || (rate == 32000 && bitrate >= 256));
-}
-
-TEST_P(EverySetting, IsRefusedOrDecodesWhole) {
+TEST_P(EverySetting, DecodesWhole) {
     const auto [rate, bitrate, mode] = GetParam();
     const unsigned channels = mode == 3 ? 1 : 2;
     const StreamSettings settings = library_runs::settingsFor(rate, bitrate, mode);
-    if (refused(rate, bitrate, mode)) {
-        EXPECT_EQ(library_runs::encode(settings, {}).initResult, kVorxUnsupportedCombination);
-        return;
-    }
     library_runs::TempDir dir;
     struct Input {
         const char* name;
@@ -171,11 +164,20 @@ std::string settingName(const ::testing::TestParamInfo<Setting>& info) {
            kModes[std::get<2>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Mpeg1Layer3, EverySetting,
-                         ::testing::Combine(::testing::Values(32000U, 44100U, 48000U),
-                                            ::testing::Values(32U, 40U, 48U, 56U, 64U, 80U, 96U, 112U, 128U, 160U,
-                                                              192U, 224U, 256U, 320U),
-                                            ::testing::Values(0U, 1U, 2U, 3U)),
-                         settingName);
+std::vector<Setting> encodableSettings() {
+    const std::uint32_t rates[] = {32000, 44100, 48000};
+    const std::uint32_t bitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    std::vector<Setting> settings;
+    for (const std::uint32_t rate : rates) {
+        for (const std::uint32_t bitrate : bitrates) {
+            for (std::uint32_t mode = 0; mode < 4; ++mode) {
+                if (!isRefusedSetting(rate, bitrate, mode)) settings.emplace_back(rate, bitrate, mode);
+            }
+        }
+    }
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpeg1Layer3, EverySetting, ::testing::ValuesIn(encodableSettings()), settingName);
 
 }  // namespace

@@ -200,11 +200,12 @@ TEST_P(ToneLevel, ComesBackAtItsOwnLevelAndClean) {
     ASSERT_EQ(whole.channels, 2);
     for (unsigned channel = 0; channel < 2; ++channel) {
         const signal_fit::Fit fit = signal_fit::fitChannel(input, 2, whole.samples, 2, channel, kCodecDelay, 2000);
-        RecordProperty(std::string("level_db_") + std::to_string(channel), std::to_string(fit.levelDb));
-        RecordProperty(std::string("snr_db_") + std::to_string(channel), std::to_string(fit.snrDb));
-        std::printf("%s channel %u: gain %.4f (%.3f dB), level %.3f dB, SNR %.2f dB\n", GetParam().name, channel,
-                    fit.gain, 20 * std::log10(fit.gain), fit.levelDb, fit.snrDb);
-        EXPECT_NEAR(20 * std::log10(fit.gain), 0.0, 0.2);
+        const double gainDb = 20 * std::log10(fit.gain);
+        const std::string suffix = "_" + std::to_string(channel);
+        RecordProperty("gain_db" + suffix, std::to_string(gainDb));
+        RecordProperty("level_db" + suffix, std::to_string(fit.levelDb));
+        RecordProperty("snr_db" + suffix, std::to_string(fit.snrDb));
+        EXPECT_NEAR(gainDb, 0.0, 0.2);
         EXPECT_NEAR(fit.levelDb, 0.0, 0.2);
         EXPECT_GE(fit.snrDb, 60.0);
     }

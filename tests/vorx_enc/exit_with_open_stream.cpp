@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "library_runs.h"
 
 int main(int argc, char** argv) {

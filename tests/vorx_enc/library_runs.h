@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder_contract.h"
+#include "vorx_enc/vorx_enc.h"
 #include "fixed_stream_settings.h"
 
 // Drives the library directly, as the program does, but with any settings

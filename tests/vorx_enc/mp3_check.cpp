@@ -5,20 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mpeg_frame_length.h"
+#include "whole_file.h"
+
 namespace mp3_check {
 namespace {
-
-const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-const int kSampleRates[4] = {44100, 48000, 32000, 0};
-
-// MPEG-1 Layer III only: the only kind of frame these tests expect.
-std::size_t frameLength(const std::uint8_t* h) {
-    if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA) return 0;
-    const int bitrate = kBitrates[h[2] >> 4];
-    const int rate = kSampleRates[(h[2] >> 2) & 3];
-    if (bitrate == 0 || rate == 0) return 0;
-    return static_cast<std::size_t>(144000 * bitrate / rate + ((h[2] >> 1) & 1));
-}
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -77,7 +68,7 @@ std::vector<std::size_t> frameLengths(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::size_t> lengths;
     std::size_t position = 0;
     while (position + 4 <= bytes.size()) {
-        const std::size_t length = frameLength(&bytes[position]);
+        const std::size_t length = mpegFrameLength(&bytes[position]);
         if (length == 0 || position + length > bytes.size()) break;
         lengths.push_back(length);
         position += length;
@@ -99,7 +90,7 @@ FileFrames countFrames(const std::string& path) {
 InfoHeader readInfoHeader(const std::string& path) {
     const std::vector<std::uint8_t> bytes = readFile(path);
     InfoHeader header;
-    if (bytes.size() < 4 || frameLength(bytes.data()) == 0) return header;
+    if (bytes.size() < 4 || mpegFrameLength(bytes.data()) == 0) return header;
     const bool mono = (bytes[3] >> 6) == 3;
     const std::size_t tag = 4 + (mono ? 17 : 32);
     if (bytes.size() < tag + 8 || std::memcmp(&bytes[tag], "Info", 4) != 0) return header;
@@ -127,21 +118,12 @@ InfoHeader readInfoHeader(const std::string& path) {
 }
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
+    const std::string bytes = readWholeFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return writeWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace mp3_check

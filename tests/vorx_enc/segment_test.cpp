@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +18,7 @@
 #include "continuous_encoding.h"
 #include "library_runs.h"
 #include "mp3_check.h"
-#include "result_codes.h"
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 #include "test_signals.h"
 #include "thread_setting.h"
@@ -91,8 +90,8 @@ TEST_F(MusicLikeMinute, DecodesWithinFiftyDecibelsOfOneContinuousRun) {
     for (std::size_t i = 0, at = 0; i < lengths.size(); at += lengths[i++]) {
         if (std::memcmp(&frames[at], &continuous[at], lengths[i]) != 0) ++differing;
     }
+    RecordProperty("frames", std::to_string(lengths.size()));
     RecordProperty("frames_differing", std::to_string(differing));
-    std::printf("%zu of %zu frames differ from the continuous run\n", differing, lengths.size());
 
     const mp3_check::Decoded ours = mp3_check::decodeFile(segmented, false);
     const mp3_check::Decoded theirs = mp3_check::decodeFile(whole, false);
@@ -100,7 +99,6 @@ TEST_F(MusicLikeMinute, DecodesWithinFiftyDecibelsOfOneContinuousRun) {
     ASSERT_EQ(ours.samples.size(), theirs.samples.size());
     const double db = differenceDb(theirs.samples, ours.samples);
     RecordProperty("difference_db", std::to_string(db));
-    std::printf("decoded difference against the continuous run: %.1f dB\n", db);
     EXPECT_LT(db, -50.0);
 }
 
