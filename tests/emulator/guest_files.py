@@ -38,6 +38,8 @@ class GuestFileSystem:
         """The host path for a guest name, or None if it leaves drive C:."""
         text = name.decode(self.code_page) if isinstance(name, bytes) else name
         text = text.replace("/", "\\")
+        if text.startswith("\\\\?\\"):
+            text = text[4:]  # the long-path form of an ordinary name
         if len(text) >= 2 and text[1] == ":":
             if text[0].upper() != "C":
                 return None
@@ -64,8 +66,8 @@ class GuestFileSystem:
         any extension, is that device in the \\\\.\\ namespace."""
         text = name.decode(self.code_page) if isinstance(name, bytes) else name
         text = text.replace("/", "\\")
-        if text.startswith("\\\\.\\"):
-            return text
+        if text.startswith(("\\\\.\\", "\\\\?\\")):
+            return text  # not parsed, as the system leaves names in either namespace
         device = text.rsplit("\\", 1)[-1].split(".", 1)[0].rstrip(" ").upper()
         if device in _DEVICE_NAMES:
             return "\\\\.\\" + device
