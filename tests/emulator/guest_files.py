@@ -102,7 +102,6 @@ class OpenFile:
         self.path = path
         self.medium = medium          # the file system whose room it takes
         self.error = False
-        self.at_end = False
 
     def write(self, data):
         if self.text_mode:
@@ -120,10 +119,7 @@ class OpenFile:
     def read(self, size):
         if self.stream is None:
             return b""
-        data = self.stream.read(size)
-        if len(data) < size:
-            self.at_end = True
-        return data
+        return self.stream.read(size)
 
 
 def open_mode(mode):

@@ -144,9 +144,6 @@ class Kernel32:
     def k_OutputDebugStringA(self, m):
         return None
 
-    @stdcall(1)
-    def k_ExitProcess(self, m):
-        self.process.end_process(_signed32(self._arg(0)), [])
 
     @stdcall(4)
     def k_RaiseException(self, m):

@@ -15,6 +15,10 @@ from machine import GuestExit, GuestFault
 from msvcrt_stdio import FILE_SIZE, MsvcrtStdio
 
 EAGAIN = 11
+DATA_IMPORTS = ("_iob", "__initenv", "__mb_cur_max")
+# Imported by the static runtime for paths our programs never take; a call
+# to one faults with its reason.
+NOT_MODELLED = {}
 
 
 class Msvcrt(MsvcrtStdio):
@@ -49,8 +53,6 @@ class Msvcrt(MsvcrtStdio):
             "_iob": self.iob,
             "__initenv": self.process.machine.data.allocate(4, struct.pack("<I", self.environment)),
             "__mb_cur_max": self.mb_cur_max,
-            "_fmode": self.fmode,
-            "_commode": self.commode,
         }
 
     def functions(self):
@@ -105,9 +107,6 @@ class Msvcrt(MsvcrtStdio):
         self.on_exit.append(self._arg(0))
         return self._arg(0)
 
-    def cr_atexit(self, m):
-        self.on_exit.append(self._arg(0))
-        return 0
 
     def cr__cexit(self, m):
         return 0
@@ -117,8 +116,6 @@ class Msvcrt(MsvcrtStdio):
         # the end of the process.
         self.process.end_process(_signed32(self._arg(0)), list(reversed(self.on_exit)))
 
-    def cr__exit(self, m):
-        raise GuestExit(_signed32(self._arg(0)))
 
     def cr_abort(self, m):
         self.process.stderr.extend(b"\r\nabnormal program termination\r\n")
@@ -250,9 +247,15 @@ class Msvcrt(MsvcrtStdio):
         size = self._arg(2)
         return _compare(self._string(0)[:size], self._string(1)[:size])
 
-    def cr__strnicmp(self, m):
-        size = self._arg(2)
-        return _compare(self._string(0)[:size].lower(), self._string(1)[:size].lower())
+
+    # The classification and case of the "C" locale, the only one here.
+
+    def cr_isalpha(self, m):
+        return 1 if bytes([self._arg(0) & 0xFF]).isalpha() and self._arg(0) < 0x80 else 0
+
+    def cr_tolower(self, m):
+        value = self._arg(0)
+        return value + 32 if ord("A") <= value <= ord("Z") else value
 
     def cr_strchr(self, m):
         text, value = self._string(0), self._arg(1) & 0xFF

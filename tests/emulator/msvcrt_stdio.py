@@ -55,9 +55,6 @@ class MsvcrtStdio:
         self._file(self._arg(1)).write(bytes([self._arg(0) & 0xFF]))
         return self._arg(0) & 0xFF
 
-    def cr_puts(self, m):
-        self._file(self.iob + FILE_SIZE).write(self._string(0) + b"\n")
-        return 0
 
     # Files.
 
@@ -130,8 +127,6 @@ class MsvcrtStdio:
     def cr_ferror(self, m):
         return 1 if self._file(self._arg(0)).error else 0
 
-    def cr_feof(self, m):
-        return 1 if self._file(self._arg(0)).at_end else 0
 
     def cr_fgetpos(self, m):
         open_file = self._file(self._arg(0))
@@ -146,7 +141,6 @@ class MsvcrtStdio:
         if open_file.stream is None or position < 0:
             return EOF
         open_file.stream.seek(position)
-        open_file.at_end = False
         return 0
 
     def cr__fileno(self, m):

@@ -18,6 +18,7 @@ from kernel32_stand_ins import ERROR_MOD_NOT_FOUND, Kernel32
 from machine import GuestExit, GuestFault, Machine
 from msvcrt_stand_ins import Msvcrt
 from pe_image import PeImage
+from stand_ins import NOT_MODELLED
 
 DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH = 0, 1, 2, 3
 SEM_FAILCRITICALERRORS = 0x0001
@@ -82,9 +83,12 @@ class Process:
         if functions is None:
             raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
         if name not in functions:
-            # Bound, but called only at the guest's peril.
-            def missing(_, name=name):
-                raise GuestFault(f"calls {dll}!{name}, which has no stand-in")
+            # Bound, but called only at the guest's peril (check_stand_ins.py
+            # lists every such import).
+            reason = NOT_MODELLED.get(dll, {}).get(name, "no stand-in")
+
+            def missing(_, name=name, reason=reason):
+                raise GuestFault(f"calls {dll}!{name}, which is not modelled: {reason}")
             functions[name] = self.machine.stub(name, missing)
         return functions[name]
 
