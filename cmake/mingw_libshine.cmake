@@ -2,57 +2,97 @@
 # from Debian's own source package into VORX_MINGW_DEPS_DIR (set by the
 # toolchain file, inside the build tree), where the find roots and
 # pkg-config look. A later configure finds it there and fetches nothing.
+#
+# Both builds must encode with the same libshine, or the emulated runs of
+# the Windows images differ from the native ones with no hint why: the
+# source version of the native libshine-dev is what the Windows one is built
+# from, and a configure that ends up with two versions fails naming both.
 if(NOT VORX_MINGW_DEPS_DIR)
   message(FATAL_ERROR "VORX_MINGW_DEPS_DIR is not set: configure with cmake/mingw-i686.cmake")
 endif()
 
 set(libshine_archive ${VORX_MINGW_DEPS_DIR}/lib/libshine.a)
 set(libshine_flags "-O2 ${VORX_MINGW_MATH_FLAGS}")
-# What the kept archive was built with: other flags build it again.
-set(libshine_stamp ${VORX_MINGW_DEPS_DIR}/libshine.flags)
-if(EXISTS ${libshine_archive} AND EXISTS ${libshine_stamp})
-  file(READ ${libshine_stamp} libshine_built_with)
-  if(libshine_built_with STREQUAL libshine_flags)
-    return()
-  endif()
-endif()
+set(libshine_built_source_file ${VORX_MINGW_DEPS_DIR}/libshine.source)
 
-# What the fetch and the in-tree autotools build need on the host.
-set(libshine_missing "")
-foreach(tool apt-get dpkg-source autoreconf make)
-  find_program(libshine_tool_${tool} ${tool})
-  if(NOT libshine_tool_${tool})
-    list(APPEND libshine_missing ${tool})
-  endif()
-endforeach()
-if(libshine_missing)
-  list(JOIN libshine_missing ", " libshine_missing)
-  message(FATAL_ERROR "libshine for ${VORX_MINGW_PREFIX} is missing (${libshine_archive}), "
-    "and it cannot be built from Debian's source package without: ${libshine_missing} "
-    "(apt-get install --no-install-recommends dpkg-dev autoconf automake libtool make; "
-    "scripts/check installs them)")
-endif()
-
-set(libshine_work ${CMAKE_BINARY_DIR}/libshine-mingw)
-set(libshine_log ${libshine_work}/build.log)
-file(MAKE_DIRECTORY ${libshine_work})
-message(STATUS "Building libshine for ${VORX_MINGW_PREFIX} from Debian's source package (log: ${libshine_log})")
+# The native libshine's source package and version ("shine=3.1.1-2"), or
+# empty where no libshine-dev is installed.
 execute_process(
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/build_mingw_libshine.sh
-    ${libshine_work} ${VORX_MINGW_DEPS_DIR} ${VORX_MINGW_PREFIX} "${libshine_flags}"
-  OUTPUT_FILE ${libshine_log}
-  ERROR_FILE ${libshine_log}
-  RESULT_VARIABLE libshine_result)
-if(NOT libshine_result EQUAL 0 OR NOT EXISTS ${libshine_archive})
-  file(READ ${libshine_log} libshine_log_text)
-  string(LENGTH "${libshine_log_text}" libshine_log_length)
-  if(libshine_log_length GREATER 3000)
-    math(EXPR libshine_log_start "${libshine_log_length} - 3000")
-    string(SUBSTRING "${libshine_log_text}" ${libshine_log_start} -1 libshine_log_text)
-  endif()
-  message(FATAL_ERROR "libshine for ${VORX_MINGW_PREFIX} is missing (${libshine_archive}): "
-    "fetching or building Debian's source package failed (${libshine_result}). "
-    "It needs the machine's apt sources to be reachable. The end of ${libshine_log}:\n"
-    "${libshine_log_text}")
+  COMMAND dpkg-query -W -f=\${source:Package}=\${source:Version} libshine-dev
+  OUTPUT_VARIABLE libshine_native_source
+  RESULT_VARIABLE libshine_query_result
+  ERROR_QUIET)
+if(NOT libshine_query_result EQUAL 0)
+  set(libshine_native_source "")
+  message(STATUS "No native libshine-dev: libshine for ${VORX_MINGW_PREFIX} comes from the newest source, "
+    "and the emulated runs have no native build to match")
 endif()
-file(WRITE ${libshine_stamp} "${libshine_flags}")
+
+# What the kept archive was built with and from: other flags, or another
+# native version, build it again.
+set(libshine_recipe "flags: ${libshine_flags}\nwanted: ${libshine_native_source}\n")
+set(libshine_stamp ${VORX_MINGW_DEPS_DIR}/libshine.recipe)
+set(libshine_kept FALSE)
+if(EXISTS ${libshine_archive} AND EXISTS ${libshine_stamp} AND EXISTS ${libshine_built_source_file})
+  file(READ ${libshine_stamp} libshine_built_with)
+  file(STRINGS ${libshine_built_source_file} libshine_kept_source LIMIT_COUNT 1)
+  if(libshine_built_with STREQUAL libshine_recipe
+     AND (NOT libshine_native_source OR libshine_kept_source STREQUAL libshine_native_source))
+    set(libshine_kept TRUE)
+  endif()
+endif()
+
+if(NOT libshine_kept)
+  # What the fetch needs on the host; the build itself is this CMake's.
+  set(libshine_missing "")
+  foreach(tool apt-get dpkg-source)
+    find_program(libshine_tool_${tool} ${tool})
+    if(NOT libshine_tool_${tool})
+      list(APPEND libshine_missing ${tool})
+    endif()
+  endforeach()
+  if(libshine_missing)
+    list(JOIN libshine_missing ", " libshine_missing)
+    message(FATAL_ERROR "libshine for ${VORX_MINGW_PREFIX} is missing (${libshine_archive}), "
+      "and it cannot be fetched as Debian's source package without: ${libshine_missing} "
+      "(apt-get install --no-install-recommends dpkg-dev; scripts/check installs it)")
+  endif()
+
+  set(libshine_work ${CMAKE_BINARY_DIR}/libshine-mingw)
+  set(libshine_log ${libshine_work}/build.log)
+  file(MAKE_DIRECTORY ${libshine_work})
+  file(REMOVE ${libshine_stamp} ${libshine_built_source_file})
+  message(STATUS "Building libshine for ${VORX_MINGW_PREFIX} from Debian's source package "
+    "${libshine_native_source} (log: ${libshine_log})")
+  execute_process(
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/build_mingw_libshine.sh
+      ${libshine_work} ${VORX_MINGW_DEPS_DIR} ${CMAKE_CURRENT_LIST_DIR}/mingw-i686.cmake "${libshine_flags}"
+      ${libshine_native_source}
+    OUTPUT_FILE ${libshine_log}
+    ERROR_FILE ${libshine_log}
+    RESULT_VARIABLE libshine_result)
+  if(NOT libshine_result EQUAL 0 OR NOT EXISTS ${libshine_archive} OR NOT EXISTS ${libshine_built_source_file})
+    file(READ ${libshine_log} libshine_log_text)
+    string(LENGTH "${libshine_log_text}" libshine_log_length)
+    if(libshine_log_length GREATER 3000)
+      math(EXPR libshine_log_start "${libshine_log_length} - 3000")
+      string(SUBSTRING "${libshine_log_text}" ${libshine_log_start} -1 libshine_log_text)
+    endif()
+    message(FATAL_ERROR "libshine for ${VORX_MINGW_PREFIX} is missing (${libshine_archive}): "
+      "fetching or building Debian's source package ${libshine_native_source} failed (${libshine_result}). "
+      "It needs the machine's apt sources to be reachable, with deb-src of the installed version. "
+      "The end of ${libshine_log}:\n${libshine_log_text}")
+  endif()
+endif()
+
+# note: the recipe is recorded only once the versions match, so that a
+# configure after a mismatch tries the fetch again.
+file(STRINGS ${libshine_built_source_file} libshine_windows_source LIMIT_COUNT 1)
+if(libshine_native_source AND NOT libshine_windows_source STREQUAL libshine_native_source)
+  message(FATAL_ERROR "libshine versions differ: the native build uses libshine-dev from "
+    "${libshine_native_source}, the Windows build has ${libshine_windows_source} "
+    "(${libshine_archive}). Both must encode with the same code; make the apt sources offer "
+    "${libshine_native_source} as deb-src, or install the libshine-dev of ${libshine_windows_source}.")
+endif()
+file(WRITE ${libshine_stamp} "${libshine_recipe}")
+message(STATUS "libshine for ${VORX_MINGW_PREFIX}: ${libshine_windows_source}, as the native build's")
