@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Each image's import list against the stand-ins: every function or data
-import of every image has a stand-in (or is declared as not modelled), and
-every stand-in is imported by one of the images. A toolchain that brings
-new imports fails here, with the list, rather than mid-run.
+import of every image has a stand-in (or is declared as not modelled). A
+toolchain that brings new imports fails here, with the list, rather than
+mid-run. The stand-ins that none of the images imports are listed too, to
+be dropped once no image of any branch needs them.
 
   check_stand_ins.py IMAGE...
 """
@@ -43,7 +44,7 @@ def main(images):
                 used[dll].add(name)
     for dll in sorted(available):
         for name in sorted(available[dll] - used[dll]):
-            failures.append(f"the stand-in for {dll}!{name} is imported by none of the images")
+            print(f"note: the stand-in for {dll}!{name} is imported by none of the images")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

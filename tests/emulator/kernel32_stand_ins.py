@@ -78,6 +78,12 @@ class Kernel32:
             return None
         return path
 
+    def _wide_string(self, address):
+        units = 0
+        while self.memory.read(address + 2 * units, 2) != b"\0\0":
+            units += 1
+        return self.memory.read(address, 2 * units).decode("utf-16-le")
+
     def new_handle(self, value):
         handle = self.next_handle
         self.next_handle += 4
@@ -500,10 +506,7 @@ class Kernel32:
 
     @stdcall(1)
     def k_LoadLibraryW(self, m):
-        address, units = self._arg(0), 0
-        while self.memory.read(address + 2 * units, 2) != b"\0\0":
-            units += 1
-        return self.process.load_library_from_guest(self.memory.read(address, 2 * units).decode("utf-16-le"))
+        return self.process.load_library_from_guest(self._wide_string(self._arg(0)))
 
     @stdcall(1)
     def k_GetModuleHandleA(self, m):
@@ -511,12 +514,24 @@ class Kernel32:
 
     @stdcall(1)
     def k_GetModuleHandleW(self, m):
-        address, units = self._arg(0), 0
-        if address == 0:
-            return self.process.module_handle(None)
-        while self.memory.read(address + 2 * units, 2) != b"\0\0":
-            units += 1
-        return self.process.module_handle(self.memory.read(address, 2 * units).decode("utf-16-le"))
+        address = self._arg(0)
+        return self.process.module_handle(None if address == 0 else self._wide_string(address))
+
+    @stdcall(3)
+    def k_GetModuleHandleExW(self, m):
+        # (flags, name or an address in the module, where the handle goes).
+        # Pinning (flag 1) changes nothing here: no module is ever unloaded.
+        flags, name, target = self._arg(0), self._arg(1), self._arg(2)
+        if flags & 4:  # GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
+            module = self.process.module_at(name)
+        elif name == 0:
+            module = self.process.module_handle(None)
+        else:
+            module = self.process.module_handle(self._wide_string(name))
+        self.memory.write_u32(target, module)
+        if module == 0:
+            self.last_error = ERROR_MOD_NOT_FOUND
+        return 1 if module else 0
 
     @stdcall(2)
     def k_GetProcAddress(self, m):

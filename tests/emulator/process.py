@@ -268,6 +268,12 @@ class Process:
             raise GuestFault(f"GetProcAddress on {module:#x}, which is no loaded module")
         return image.exports.get(name, 0)
 
+    def module_at(self, address):
+        for base, image in self.modules.items():
+            if base <= address < base + image.size:
+                return base
+        return 0
+
     def module_handle(self, name):
         if not name:
             return self._program.base
