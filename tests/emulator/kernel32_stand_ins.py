@@ -11,12 +11,11 @@ import os
 import stat
 import struct
 
-from guest_threads import CriticalSection, CriticalSectionWait, Event, ObjectWait, Semaphore, SleepWait, Thread
+from guest_threads import CriticalSection, CriticalSectionWait, Event, ObjectWait, Semaphore, SleepWait
 from machine import GuestFault
 
 ERROR_FILE_NOT_FOUND, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND = 2, 126, 127
 ERROR_PATH_NOT_FOUND, ERROR_INVALID_HANDLE, ERROR_TOO_MANY_POSTS = 3, 6, 298
-ERROR_NOT_ENOUGH_MEMORY = 8
 INVALID_FILE_ATTRIBUTES, FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE = 0xFFFFFFFF, 0x10, 0x20
 FILE_TYPE_UNKNOWN, FILE_TYPE_DISK, FILE_TYPE_CHAR, FILE_TYPE_PIPE = 0, 1, 2, 3
 INVALID_HANDLE = 0xFFFFFFFF

@@ -58,10 +58,12 @@ class Process:
         self._stand_ins = self._bind_stand_ins()
         self.static_tls = []                 # (index, template start, end)
         self.ending = False
+        self.exit_status = None              # once the process is ending
         self._thread_return = self.machine.stub("the end of a thread's start routine", self._on_thread_return)
         self._thread_end = self.machine.stub("the end of a thread", lambda m: m.end_thread(m.current.exit_code))
         self._other_threads_end = self.machine.stub("ExitProcess ending the other threads",
                                                     self._end_other_threads)
+        self._process_end = self.machine.stub("the end of the process", lambda m: _exit(self.exit_status))
         self.machine.scheduler.caller_of = self._caller_of
 
     def _bind_stand_ins(self):
@@ -200,8 +202,7 @@ class Process:
         calls = []
         for image in reversed(list(self.modules.values())):
             calls += self._loader_calls(image, DLL_PROCESS_DETACH)
-        end = machine.stub("the end of the process", lambda m: _exit(self.exit_status))
-        machine.jump(machine.chain_stdcalls(calls, end))
+        machine.jump(machine.chain_stdcalls(calls, self._process_end))
 
     def _caller_of(self, thread):
         """The module and offset that a blocked thread's stand-in returns to."""
