@@ -84,7 +84,11 @@ def threaded(seconds, processors, **more):
 
 
 def full_medium(where):
-    return Case([TAKE], "beside", TAKE, 255, True, seconds=8, environment=DEFAULT_THREADS, processors=4,
+    # note: the library gives a segment's frames back once it is encoded and
+    # keeps up to twice its worker count in flight, so on 2 processors the
+    # first half of the output comes while about 10 of the 20 s are still
+    # to be read: the medium fills mid-stream with the workers busy.
+    return Case([TAKE], "beside", TAKE, 255, True, seconds=20, environment=DEFAULT_THREADS, processors=2,
                 medium_fills=where)
 
 
@@ -256,6 +260,11 @@ def compare(case, native, emulated):
         streams.insert(0, ("stdout", native_out, out))
     elif native_err != FULL_MEDIUM.encode():
         failures.append(f"the native run said {native_err!r}, the case is about {FULL_MEDIUM!r}")
+    if case.medium_fills == "mid-stream":
+        progress = out.rsplit(b"Done: ", 1)[-1].split(b"%", 1)[0]
+        print(f"the emulated run stopped at {progress.decode()}% of its input")
+        if not progress or float(progress) > 75:
+            failures.append(f"the medium filled at {progress!r}% of the input, not mid-stream")
     for stream, native_text, text in streams:
         line_ends = text.count(b"\r\n")
         lone_line_feeds = text.count(b"\n") - line_ends
