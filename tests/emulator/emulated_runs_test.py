@@ -71,6 +71,9 @@ class Case:
     medium_fills: str = None  # "mid-stream" or "at the last write"
     images: str = "build"     # "build", or "package": the stripped images of the zip
     relocated: bool = False   # both images away from their preferred base
+    # Why the run is known to hang at the process's end for now, if it is:
+    # the case then passes only while it does, and fails once it ends.
+    hangs_at_exit_until: str = None
 
 
 TAKE = "take.wav"
@@ -212,8 +215,12 @@ def run_emulated(root, case, images, room):
     except (GuestFault, GuestDeadlock) as fault:
         sys.stdout.buffer.write(b"emulated stdout, its end: " + bytes(process.stdout[-200:]) + b"\n")
         sys.stdout.buffer.write(b"emulated stderr: " + bytes(process.stderr) + b"\n")
-        what = "deadlocked" if isinstance(fault, GuestDeadlock) else "faulted"
-        raise SystemExit(f"FAIL: the emulated run {what}: {fault}")
+        if not isinstance(fault, GuestDeadlock):
+            raise SystemExit(f"FAIL: the emulated run faulted: {fault}") from fault
+        if case.hangs_at_exit_until and process.ending:
+            print(f"known to hang at exit until {case.hangs_at_exit_until}; as expected:\n{fault}")
+            raise SystemExit(0) from fault
+        raise SystemExit(f"FAIL: the emulated run deadlocked: {fault}") from fault
     return (status, bytes(process.stdout), bytes(process.stderr), files_in(cwd)), process
 
 
@@ -312,6 +319,9 @@ def main():
         images = windows_images(case, options.windows_bin, options.package_config, work)
         emulated, process = run_emulated(os.path.join(work, "windows"), case, images, room)
     failures = check_process(case, process) + compare(case, native, emulated)
+    if case.hangs_at_exit_until:
+        failures.append(f"the run ended, which it was known not to do until {case.hangs_at_exit_until}: "
+                        "drop the case's mark")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
