@@ -7,6 +7,7 @@
 vorx_required_packages=(
   cmake:cmake
   ninja-build:ninja
+  gcc:gcc
   g++:g++
   pkg-config:pkg-config
   libshine-dev:/usr/include/shine/layer3.h
@@ -17,6 +18,7 @@ vorx_required_packages=(
 vorx_test_packages=(
   libgtest-dev:/usr/include/gtest/gtest.h
   libmpg123-dev
+  python3:/usr/bin/python3
 )
 
 vorx_missing_packages() {

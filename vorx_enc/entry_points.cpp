@@ -38,7 +38,7 @@ VORX_ENC_API void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
-                                               std::uint32_t* outputBufferSize, StreamHandle* stream) {
+                                                   std::uint32_t* outputBufferSize, StreamHandle* stream) {
     if (settings == nullptr || samplesPerChunk == nullptr || outputBufferSize == nullptr || stream == nullptr) {
         return kVorxNullArgument;
     }
@@ -59,15 +59,15 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
-                                                const std::int16_t* samples, std::uint8_t* output,
-                                                std::uint32_t* bytesProduced) {
+                                                    const std::int16_t* samples, std::uint8_t* output,
+                                                    std::uint32_t* bytesProduced) {
     const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
     if (!found) return kVorxUnknownHandle;
     return found->encode(sampleCount, samples, output, bytesProduced);
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
-                                                 std::uint32_t* bytesProduced) {
+                                                     std::uint32_t* bytesProduced) {
     const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
     if (!found) return kVorxUnknownHandle;
     return found->flush(output, bytesProduced);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "crc16.h"
-#include "file_kind.h"
 #include "info_frame.h"
 #include "mpeg_frame.h"
+#include "name_kind.h"
 #include "vorx_enc/vorx_enc.h"
 
 namespace vorx {
@@ -83,7 +83,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     // Looked at before either open: a FIFO would keep the reader waiting
     // for a writer (the program's own output, read to its end, has none
     // left), and a terminal for a line.
-    if (platform::isSpecialFile(platform::kindOfName(fileName))) return kVorxNotAFileOnDisk;
+    if (isSpecialFile(fileName)) return kVorxNotAFileOnDisk;
     ScannedFile scanned;
     {
         File file(std::fopen(fileName, "rb"));

@@ -47,8 +47,8 @@ VORX_ENC_API void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings*, std::uint32_t* samplesPerChunk,
-                                               std::uint32_t* outputBufferSize,
-                                               StreamHandle* stream) {
+                                                   std::uint32_t* outputBufferSize,
+                                                   StreamHandle* stream) {
     samplesReceived = 0;
     *samplesPerChunk = kSamplesPerChunk;
     *outputBufferSize = kBytesPerChunk;
@@ -57,8 +57,8 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings*, std::uint32_
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle, std::uint32_t sampleCount,
-                                                const std::int16_t*, std::uint8_t* output,
-                                                std::uint32_t* bytesProduced) {
+                                                    const std::int16_t*, std::uint8_t* output,
+                                                    std::uint32_t* bytesProduced) {
     samplesReceived += sampleCount;
     std::memset(output, 0xA5, kBytesPerChunk);
     *bytesProduced = kBytesPerChunk;
@@ -66,7 +66,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle, std::uint32_t 
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle, std::uint8_t*,
-                                                 std::uint32_t* bytesProduced) {
+                                                     std::uint32_t* bytesProduced) {
     *bytesProduced = 0;
     return kResultOk;
 }

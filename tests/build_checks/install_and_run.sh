@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what lands there.
 #
-#   install_and_run.sh run BUILD_DIR CONFIG PROGRAM LIBRARY README MAKE_TONE_WAV
-#   install_and_run.sh layout BUILD_DIR CONFIG PROGRAM LIBRARY README
+#   install_and_run.sh run BUILD_DIR CONFIG MAKE_TONE_WAV PROGRAM FILE...
+#   install_and_run.sh layout BUILD_DIR CONFIG - PROGRAM FILE...
 #
-# PROGRAM, LIBRARY and README are the paths, relative to the prefix, where
-# the program, the encoder library and the README must land; nothing else may
-# be installed. "run" then starts the installed program on half a second
-# of MAKE_TONE_WAV's signal, from a directory with no library in reach and
-# no library path in the environment, so it can only have found its library
-# through its own run path. "layout" is for a build whose program this host cannot run.
+# PROGRAM is the path, relative to the prefix, where the program must land,
+# and FILE... the paths of everything else that is installed; nothing else
+# may be. "run" then starts the installed program on half a second of
+# MAKE_TONE_WAV's signal, from a directory with no library in reach and no
+# library path in the environment, so it can only have found its library
+# through its own run path. "layout" is for a build whose program this host
+# cannot run.
 set -euo pipefail
 
-mode=$1 build_dir=$2 config=$3 program=$4 library=$5 readme=$6 make_tone_wav=${7:-}
+mode=$1 build_dir=$2 config=$3 make_tone_wav=$4 program=$5
+shift 5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +27,7 @@ fail() {
 
 cmake --install "$build_dir" --config "$config" --prefix "$prefix" >/dev/null
 
-expected=$(printf '%s\n' "$program" "$library" "$readme" | sort)
+expected=$(printf '%s\n' "$program" "$@" | sort)
 installed=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 echo "installed into <prefix>:"
 printf '  %s\n' $installed

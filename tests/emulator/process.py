@@ -58,6 +58,7 @@ class Process:
         self._stand_ins = self._bind_stand_ins()
         self.static_tls = []                 # (index, template start, end)
         self.ending = False
+        self._linked_dlls = []               # mapped for the program's imports
         self.exit_status = None              # once the process is ending
         self._thread_return = self.machine.stub("the end of a thread's start routine", self._on_thread_return)
         self._thread_end = self.machine.stub("the end of a thread", lambda m: m.end_thread(m.current.exit_code))
@@ -83,7 +84,7 @@ class Process:
             return data[name]
         functions = self._stand_ins.get(dll)
         if functions is None:
-            raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
+            return self._import_from_image(dll, name)
         if name not in functions:
             # Bound, but called only at the guest's peril (check_stand_ins.py
             # lists every such import).
@@ -93,6 +94,23 @@ class Process:
                 raise GuestFault(f"calls {dll}!{name}, which is not modelled: {reason}")
             functions[name] = self.machine.stub(name, missing)
         return functions[name]
+
+    def _import_from_image(self, dll, name):
+        """An import from a DLL of ours (a program linked with vorx_enc.dll
+        through its import library): the DLL is found as LoadLibraryA finds
+        it and mapped; its TLS callbacks and entry point run before the
+        program's own start (run)."""
+        image = next((image for image in self.modules.values() if image.name.lower() == dll), None)
+        if image is None:
+            path = self._search(dll)
+            if path is None:
+                raise GuestFault(f"imports {name} from {dll}, which this machine does not have")
+            image = self._map(PeImage(path, os.path.basename(path)))
+            self._linked_dlls.append(image)
+        address = image.exports.get(name)
+        if not address:
+            raise GuestFault(f"imports {name} from {dll}, which does not export it")
+        return address
 
     # Mapping images.
 
@@ -294,7 +312,10 @@ class Process:
         self._map(self._program)
         machine = self.machine
         exit_stub = machine.stub("return from the entry", _exit_with_eax)
-        calls = self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
+        calls = []
+        for image in self._linked_dlls:
+            calls += self._loader_calls(image, DLL_PROCESS_ATTACH)
+        calls += self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
         return machine.run(machine.chain_stdcalls(calls, exit_stub))
 
 

@@ -102,7 +102,7 @@ void VORX_ENC_CALL beVersion(LibraryVersionInfo* info) {
 
 #if !defined(VORX_FAKE_WITHOUT_beInitStream)
 ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std::uint32_t* samplesPerChunk,
-                                  std::uint32_t* outputBufferSize, StreamHandle* stream) {
+                                      std::uint32_t* outputBufferSize, StreamHandle* stream) {
     logCall("beInitStream settings=" + hex(settings, sizeof *settings));
     const fake_encoder::FakePlan& plan = activePlan();
     if (plan.initResult != kResultOk) return plan.initResult;
@@ -115,8 +115,8 @@ ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std::uint32_t* s
 
 #if !defined(VORX_FAKE_WITHOUT_beEncodeChunk)
 ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
-                                   const std::int16_t* samples, std::uint8_t* output,
-                                   std::uint32_t* bytesProduced) {
+                                       const std::int16_t* samples, std::uint8_t* output,
+                                       std::uint32_t* bytesProduced) {
     const std::uint64_t checksum =
         encodedBytes.absorb(samples, std::size_t{sampleCount} * sizeof *samples);
     logCall(format("beEncodeChunk handle=%" PRIu32 " samples=%" PRIu32 " checksum=%016" PRIx64
@@ -131,7 +131,7 @@ ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sample
 
 #if !defined(VORX_FAKE_WITHOUT_beDeinitStream)
 ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
-                                    std::uint32_t* bytesProduced) {
+                                        std::uint32_t* bytesProduced) {
     logCall(format("beDeinitStream handle=%" PRIu32 " stdoutPending=%lld", stream,
                    fake_encoder::pendingStandardOutput()));
     const fake_encoder::FakePlan& plan = activePlan();
