@@ -380,6 +380,9 @@ class Machine:
                 self.forced_switches += 1
             if not thread.ended:
                 thread.context = self.uc.context_save()
+            elif not self.scheduler.live():
+                # The last thread has ended: so has the process, with its code.
+                return thread.exit_code
             thread = self.scheduler.next_after(thread)
 
     def _switch_to(self, thread):
