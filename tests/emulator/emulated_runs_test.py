@@ -63,6 +63,7 @@ class Case:
     input_name: str       # the file put into the working directory, or None
     status: int           # the native status the case is about
     makes_output: bool
+    wav: str = "plain"    # which of INPUTS the input file holds
     seconds: float = 0.3  # of tone in the input
     environment: dict = field(default_factory=lambda: ONE_THREAD)
     processors: int = 1   # the emulated process's affinity mask has this many bits
@@ -103,6 +104,8 @@ CASES = {
     "conversion": Case([TAKE], "beside", TAKE, 0, True),
     "conversion_from_fallback_path": Case([TAKE], "fallback", TAKE, 0, True),
     "conversion_of_non_ascii_name": Case([NON_ASCII], "beside", NON_ASCII, 0, True),
+    "conversion_of_chunked_wav": Case([TAKE], "beside", TAKE, 0, True, "chunked"),
+    "refusal_of_22050_hz": Case([TAKE], "beside", TAKE, 255, False, "rate_22050"),
     "default_threads_on_2_processors": threaded(20, 2),
     "default_threads_on_8_processors": threaded(20, 8),
     "default_threads_on_2_processors_switched": threaded(20, 2, switch_every=SWITCH_EVERY),
@@ -131,6 +134,22 @@ def tone_wav(seconds=0.3, rate=44100):
     return header + bytes(samples)
 
 
+def chunked_wav(seconds=0.3):
+    """The same tones, with chunks before the data (one of odd size, with its
+    pad byte) and a chunk after it."""
+    plain = tone_wav(seconds)
+    fmt, samples = plain[12:36], plain[44:]
+    info = b"LIST" + struct.pack("<I", 26) + b"INFOISFT" + struct.pack("<I", 14) + b"vorx emulator\0"
+    odd = b"bext" + struct.pack("<I", 1) + b"\x01\x00"
+    trailing = b"id3 " + struct.pack("<I", 10) + b"ID3\x04" + bytes(6)
+    body = b"WAVE" + fmt + info + odd + b"data" + struct.pack("<I", len(samples)) + samples + trailing
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+# Each makes its input from the case's length in seconds.
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "rate_22050": lambda seconds: tone_wav(seconds, rate=22050)}
+
+
 def lay_out(root, case, program, library):
     """The case's directories under root; the working directory."""
     app, cwd, output = (os.path.join(root, *parts) for parts in (["app"], ["work", "a", "b"], ["work", "output"]))
@@ -147,7 +166,7 @@ def lay_out(root, case, program, library):
             damaged.write(DAMAGED_LIBRARY)
     if case.input_name:
         with open(os.path.join(cwd, case.input_name), "wb") as wav:
-            wav.write(tone_wav(case.seconds))
+            wav.write(INPUTS[case.wav](case.seconds))
     return cwd
 
 
