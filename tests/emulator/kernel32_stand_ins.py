@@ -35,6 +35,7 @@ NOT_MODELLED = {
     "FormatMessageA": "the text of a Windows error code",
     "LocalFree": "the text of a Windows error code",
 }
+GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4
 
 
 def stdcall(arguments):
@@ -519,17 +520,14 @@ class Kernel32:
     @stdcall(3)
     def k_GetModuleHandleExW(self, m):
         # (flags, name or an address in the module, where the handle goes).
-        # Pinning (flag 1) changes nothing here: no module is ever unloaded.
+        # The library pins itself by an address of its own; pinning changes
+        # nothing here, where no module is ever unloaded.
         flags, name, target = self._arg(0), self._arg(1), self._arg(2)
-        if flags & 4:  # GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
-            module = self.process.module_at(name)
-        elif name == 0:
-            module = self.process.module_handle(None)
+        if flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS:
+            module = self.process.module_containing(name)
         else:
-            module = self.process.module_handle(self._wide_string(name))
+            module = self.process.module_handle(None if name == 0 else self._wide_string(name))
         self.memory.write_u32(target, module)
-        if module == 0:
-            self.last_error = ERROR_MOD_NOT_FOUND
         return 1 if module else 0
 
     @stdcall(2)

@@ -225,10 +225,8 @@ class Process:
     def _caller_of(self, thread):
         """The module and offset that a blocked thread's stand-in returns to."""
         address = self.machine.return_address(thread)
-        for base, image in self.modules.items():
-            if base <= address < base + image.size:
-                return f"{image.name}+{address - base:#x}"
-        return f"{address:#x}"
+        base, image = self._image_at(address)
+        return f"{image.name}+{address - base:#x}" if image else f"{address:#x}"
 
     # LoadLibraryA, GetProcAddress and GetModuleHandle.
 
@@ -287,11 +285,15 @@ class Process:
             raise GuestFault(f"GetProcAddress on {module:#x}, which is no loaded module")
         return image.exports.get(name, 0)
 
-    def module_at(self, address):
-        for base, image in self.modules.items():
-            if base <= address < base + image.size:
-                return base
-        return 0
+    def _image_at(self, address):
+        return next(((base, image) for base, image in self.modules.items()
+                     if base <= address < base + image.size), (0, None))
+
+    def module_containing(self, address):
+        base, _ = self._image_at(address)
+        if not base:
+            self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+        return base
 
     def module_handle(self, name):
         if not name:
