@@ -1,10 +1,14 @@
 // Windows' full paths in the device (\\.\) and file (\\?\) namespaces: a
 // whole volume or a disk is a device, whichever namespace it is written
 // in, while a file or folder reached through one stays an ordinary name.
+// The program and the encoder library each read them on their own (the
+// library depends on nothing of the program's); both readings are held to
+// the one table.
 
 #include <gtest/gtest.h>
 
 #include "case_label.h"
+#include "windows/namespaced_name.h"
 #include "namespaced_path.h"
 
 namespace {
@@ -21,6 +25,13 @@ class NamespacedPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(NamespacedPathTest, TellsDevicesFromFiles) {
     EXPECT_EQ(platform::kindOfNamespacedPath(GetParam().fullPath), GetParam().kind) << GetParam().fullPath;
+}
+
+// The tag writers refuse a pipe as they refuse a device, so the library
+// only needs to know that the name holds no file or folder.
+TEST_P(NamespacedPathTest, TheLibraryTellsThemApartAlike) {
+    EXPECT_EQ(vorx::namesNoFileOrFolder(GetParam().fullPath), GetParam().kind != FileKind::none)
+        << GetParam().fullPath;
 }
 
 INSTANTIATE_TEST_SUITE_P(
