@@ -4,11 +4,18 @@
 // always gives the same bytes.
 //
 //   make_bench_wav OUT.wav SECONDS
+//   make_bench_wav --header OUT.wav BYTES
+//
+// The second form writes only the canonical header of a file that is to be
+// BYTES long, for inputs whose samples the caller appends (zeros, or a
+// sparse extension): its data size is BYTES - 44, or 0xFFFFFFFF from 4 GiB
+// of samples on, which no 32-bit field can hold.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tone_wav.h"
@@ -48,11 +55,27 @@ std::int16_t toSample(double value) {
     return static_cast<std::int16_t>(std::lround(value * 32767.0));
 }
 
+int writeHeaderOnly(const char* path, const char* bytesText) {
+    const unsigned long long bytes = std::strtoull(bytesText, nullptr, 10);
+    if (bytes < 44) {
+        std::fprintf(stderr, "BYTES must be 44 or more\n");
+        return 2;
+    }
+    const std::uint64_t dataBytes = bytes - 44;
+    const std::vector<std::uint8_t> header = tone_wav::wavHeader(
+        dataBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes), kChannels, kSampleRate);
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return 1;
+    const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    return std::fclose(file) == 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--header") return writeHeaderOnly(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUT.wav SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.wav SECONDS | --header OUT.wav BYTES\n", argv[0]);
         return 2;
     }
     const long seconds = std::strtol(argv[2], nullptr, 10);

@@ -1,5 +1,6 @@
 #include "encoding_loop.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,19 @@ bool writeEncodedBytes(EncodingRun& run, std::uint32_t bytesProduced) {
     return true;
 }
 
-// Reads up to one chunk of whole 16-bit values; a trailing odd byte is never
-// counted. Sets *failed when the read stopped on an error, not at the end.
-std::size_t readChunk(EncodingRun& run, bool* failed) {
-    const std::size_t count =
-        std::fread(run.sampleBuffer, sizeof(std::int16_t), run.samplesPerChunk, run.input);
-    *failed = std::ferror(run.input) != 0;
+// Reads up to one chunk of whole 16-bit values, never past the data chunk;
+// a trailing odd byte is never counted. Sets *failed when the read stopped
+// on an error, or before the length measured at the start (the file was cut
+// short while the run read it).
+std::size_t readChunk(EncodingRun& run, std::uint64_t dataLeft, bool* failed) {
+    std::size_t wanted = run.samplesPerChunk;
+    if (dataLeft != kNoLength) wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, dataLeft / 2));
+    if (wanted == 0) {
+        *failed = false;
+        return 0;
+    }
+    const std::size_t count = std::fread(run.sampleBuffer, sizeof(std::int16_t), wanted, run.input);
+    *failed = std::ferror(run.input) != 0 || (run.lengthMeasured && count < wanted);
     return count;
 }
 
@@ -32,11 +40,12 @@ bool encodeAllChunks(EncodingRun& run) {
     const bool toConsole = platform::isConsole(stdout);
     ProgressLineCache progress;
     // Against an unknown length any percentage would be wrong.
-    const bool showProgress = run.inputLength > kUnknownLength;
+    const bool showProgress = run.progressLength > kUnknownLength;
+    std::uint64_t dataLeft = run.dataLength;
     std::uint64_t bytesConsumed = 0;
     for (;;) {
         bool readFailed = false;
-        const std::size_t samplesRead = readChunk(run, &readFailed);
+        const std::size_t samplesRead = readChunk(run, dataLeft, &readFailed);
         if (readFailed) {
             std::fprintf(stderr, "Error reading %s", run.inputName.c_str());
             return false;
@@ -54,8 +63,10 @@ bool encodeAllChunks(EncodingRun& run) {
         }
         if (!writeEncodedBytes(run, bytesProduced)) return false;
 
-        bytesConsumed += std::uint64_t{samplesRead} * sizeof(std::int16_t);
-        if (showProgress) printProgress(progress, bytesConsumed, run.inputLength, toConsole);
+        const std::uint64_t bytesRead = std::uint64_t{samplesRead} * sizeof(std::int16_t);
+        bytesConsumed += bytesRead;
+        if (dataLeft != kNoLength) dataLeft -= bytesRead;
+        if (showProgress) printProgress(progress, bytesConsumed, run.progressLength, toConsole);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vorx_enc/vorx_enc.h"
+#include "wav_header.h"
 
 // The input length of a pipe, a FIFO, a device or a file that reports none.
 constexpr std::int64_t kUnknownLength = 0;
@@ -25,10 +26,17 @@ struct EncodingRun {
     std::uint8_t* outputBuffer = nullptr;
     std::int16_t* sampleBuffer = nullptr;
 
-    // Bytes of the whole input, header included, or kUnknownLength; only a
-    // known length gets a progress line. 64-bit so that inputs of 2 GiB and
-    // more report their progress right.
-    std::int64_t inputLength = 0;
+    // Bytes from the input's start to the end of its sample data, header
+    // included, or kUnknownLength; only a known length gets a progress line,
+    // and a chunk after the data does not hold the last line below 100 %.
+    // 64-bit so that inputs of 2 GiB and more report their progress right.
+    std::int64_t progressLength = 0;
+    // The data chunk's sample bytes, or kNoLength: up to the end of an
+    // input whose length is not known.
+    std::uint64_t dataLength = 0;
+    // An input on disk whose length was measured at the start: ending
+    // before it is a read error (another program cut the file short).
+    bool lengthMeasured = false;
 };
 
 #endif

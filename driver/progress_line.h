@@ -30,7 +30,7 @@ struct ProgressLineCache {
 const char* cachedProgressLine(ProgressLineCache& cache, double percent, std::size_t* length);
 
 // Rewrites the progress line: "Done: xx.xx%" and a carriage return. The
-// length counts the skipped header, so the last value stays below 100.
+// length counts the header, so the last value stays below 100.
 void printProgress(ProgressLineCache& cache, std::uint64_t bytesConsumed, std::int64_t inputLength,
                    bool toConsole);
 

@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dynamic_library.h"
 #include "encoder_entry_points.h"
 #include "file_kind.h"
 #include "file_streams.h"
 #include "fixed_stream_settings.h"
+#include "wav_header.h"
 
 namespace {
-
-// The input's first 44 bytes (a canonical WAV header) are skipped: sought
-// past in a file on disk, read and dropped in anything else.
-constexpr std::int64_t kWavHeaderBytes = 44;
 
 // The C library sizes a file's buffer by the disk's block (often 4 KiB), which
 // makes a read call for every chunk or so; this size takes a few dozen chunks
@@ -56,6 +54,11 @@ bool openInput(EncodingRun& run) {
     return true;
 }
 
+// Any of the library's entry points tells the file it was loaded from.
+platform::LibraryProc libraryEntry() {
+    return reinterpret_cast<platform::LibraryProc>(encoderEntryPoints.beInitStream);
+}
+
 // A FIFO opened for reading too would be its own reader: with no other one
 // its bytes would vanish at the close of a "complete" run, and a reader
 // that leaves early would leave the program waiting on a full pipe for
@@ -69,8 +72,10 @@ bool createOutput(EncodingRun& run) {
     const char* name = run.outputName.c_str();
     // Opening for writing empties the file. An output name that leads back
     // to the input (a link named like the output) would destroy the input
-    // and leave a "complete" run with nothing in either file.
+    // and leave a "complete" run with nothing in either file; one that leads
+    // to the loaded library would cut the code out from under the program.
     if (platform::namesOpenFile(run.input, name)) return outputFails(name);
+    if (platform::namesLibraryFile(libraryEntry(), name)) return outputFails(name);
     if (isStandardOutputOrError(name)) return outputFails(name);
     run.output = std::fopen(name, outputMode(name));
     if (run.output == nullptr) return outputFails(name);
@@ -111,36 +116,69 @@ bool obtainBuffers(EncodingRun& run) {
     return true;
 }
 
-// A stream that cannot seek has its header read and dropped. An input
-// shorter than the header is at its end afterwards either way, so the first
-// read finds nothing.
-bool skipHeaderByReading(std::FILE* input) {
-    char header[kWavHeaderBytes];
-    return std::fread(header, 1, sizeof header, input) == sizeof header;
+// Only a file on disk that reports a length seeks and has a length to
+// measure progress against; a pipe, a FIFO or a device keeps it unknown,
+// and so does a file that reports none, such as one of /proc.
+std::uint64_t measureInput(std::FILE* input) {
+    if (platform::kindOfOpenFile(input) != platform::FileKind::regular) return kNoLength;
+    if (!platform::seekFile(input, 0, SEEK_END)) return kNoLength;
+    const std::int64_t length = platform::tellFile(input);
+    if (!platform::seekFile(input, 0, SEEK_SET) || length <= 0) return kNoLength;
+    return static_cast<std::uint64_t>(length);
 }
 
-// No header is parsed: the data behind it is taken to be what the usage note
-// says. Only a file on disk has a length to show progress against and
-// seeks; a pipe, a FIFO or a device keeps the length unknown (0), and so
-// does a file that reports none, such as one of /proc.
-void positionAtSampleData(EncodingRun& run) {
-    run.inputLength = kUnknownLength;
-    if (platform::kindOfOpenFile(run.input) == platform::FileKind::regular &&
-        platform::seekFile(run.input, 0, SEEK_END)) {
-        run.inputLength = std::max(platform::tellFile(run.input), kUnknownLength);
-        platform::seekFile(run.input, kWavHeaderBytes, SEEK_SET);
-        return;
+std::size_t readBytes(std::FILE* input, std::uint8_t* bytes, std::size_t count) {
+    return std::fread(bytes, 1, count, input);
+}
+
+// Chunks the program does not need are sought past in a file on disk, and
+// read and dropped in anything else.
+bool dropBytes(std::FILE* input, std::uint64_t count) {
+    std::uint8_t scrap[4096];
+    while (count > 0) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scrap));
+        if (readBytes(input, scrap, piece) != piece) return false;
+        count -= piece;
     }
-    skipHeaderByReading(run.input);
+    return true;
+}
+
+WavByteSource sourceOf(std::FILE* input, bool seekable) {
+    WavByteSource source;
+    source.read = [input](std::uint8_t* bytes, std::size_t count) { return readBytes(input, bytes, count); };
+    source.skip = [input, seekable](std::uint64_t count) {
+        return seekable ? platform::seekFile(input, static_cast<std::int64_t>(count), SEEK_CUR)
+                        : dropBytes(input, count);
+    };
+    return source;
+}
+
+// Before the output is created: a refused input leaves an earlier output
+// as it was. On success the input stands at its first sample.
+bool readInputHeader(EncodingRun& run) {
+    const std::uint64_t inputLength = measureInput(run.input);
+    const WavLayout layout = readWavHeader(sourceOf(run.input, inputLength != kNoLength), inputLength);
+    if (std::ferror(run.input) != 0) {
+        std::fprintf(stderr, "Error reading %s", run.inputName.c_str());
+        return false;
+    }
+    if (layout.verdict != WavVerdict::accepted) {
+        std::fputs(wavRefusalMessage(layout, run.inputName).c_str(), stderr);
+        return false;
+    }
+    run.dataLength = layout.dataLength;
+    run.lengthMeasured = inputLength != kNoLength;
+    run.progressLength =
+        run.lengthMeasured ? static_cast<std::int64_t>(layout.dataOffset + layout.dataLength) : kUnknownLength;
+    return true;
 }
 
 }  // namespace
 
 bool setUpStream(EncodingRun& run) {
     if (!openInput(run)) return false;
+    if (!readInputHeader(run)) return false;
     if (!createOutput(run)) return false;
     if (!openEncodingStream(run)) return false;
-    if (!obtainBuffers(run)) return false;
-    positionAtSampleData(run);
-    return true;
+    return obtainBuffers(run);
 }

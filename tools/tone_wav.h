@@ -6,7 +6,8 @@
 #include <vector>
 
 // Test signals of our own, written as canonical 44-byte-header WAV files:
-// the demo's sample and the tests' inputs.
+// the demo's sample and the tests' inputs; and headers of the other shapes
+// that writers in the wild produce, for the tests of the program's reader.
 namespace tone_wav {
 
 struct Tone {
@@ -30,6 +31,66 @@ std::vector<std::int16_t> toneSamples(const Tone& tone);
 // the file cannot be written.
 bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples, unsigned channels,
               std::uint32_t sampleRate);
+
+// A chunk as it lies in the file: its id, its size and its body, then a pad
+// byte when the size is odd.
+struct Chunk {
+    std::string id;
+    std::vector<std::uint8_t> body;
+};
+
+// A chunk of that id with size bytes of filler.
+Chunk chunkOf(const std::string& id, std::size_t size);
+
+// The RIFF size and a data size that need 64 bits go into ds64, which
+// RF64 and BW64 put first; their own 32-bit fields then hold 0xFFFFFFFF.
+struct Ds64 {
+    std::uint64_t riffSize = 0;
+    std::uint64_t dataSize = 0;
+    std::uint64_t sampleCount = 0;
+};
+
+// Every part of a header that a writer may shape differently. The defaults
+// give the canonical 44-byte header of 44100 Hz stereo 16-bit PCM.
+struct HeaderShape {
+    std::string riffId = "RIFF";  // "RF64", "BW64", or anything else
+    std::string waveId = "WAVE";
+    bool withDs64 = false;        // set for RF64 and BW64 by wavHeaderOf
+    std::vector<Chunk> beforeFormat;
+    bool withFormat = true;
+    std::uint16_t formatTag = 1;  // 1 PCM, 3 float, 0xFFFE extensible
+    unsigned channels = 2;
+    std::uint32_t sampleRate = 44100;
+    unsigned bitsPerSample = 16;
+    unsigned blockAlign = 0;          // 0: channels x bytes per sample
+    std::uint32_t formatBytes = 16;   // 18 adds an empty extra size, 40 the extensible part
+    std::uint16_t validBits = 16;     // extensible only
+    std::uint16_t subFormatTag = 1;   // extensible only: the GUID's tag
+    bool subFormatOfAnotherFamily = false;  // a GUID not built on the standard tail
+    std::vector<Chunk> beforeData;
+    bool withData = true;
+    bool formatAfterData = false;     // the fmt chunk comes behind the samples
+    // The data chunk's size field; unset: the sample bytes' count, or
+    // 0xFFFFFFFF in RF64/BW64, which give it in ds64.
+    bool dataSizeGiven = false;
+    std::uint32_t dataSizeField = 0;
+    std::vector<Chunk> afterData;
+};
+
+// The canonical shape with another format: rate, channels, sample size and tag.
+HeaderShape formatShape(std::uint32_t sampleRate, unsigned channels, unsigned bitsPerSample,
+                        std::uint16_t formatTag = 1);
+
+// The bytes from the file's start to its first sample, for dataBytes
+// sample bytes: what a writer of that shape puts there.
+std::vector<std::uint8_t> wavHeaderOf(const HeaderShape& shape, std::uint64_t dataBytes);
+
+// The bytes behind the samples: the data chunk's pad byte when its size is
+// odd, the chunks after the data, and a late fmt chunk.
+std::vector<std::uint8_t> wavTrailerOf(const HeaderShape& shape, std::uint64_t dataBytes);
+
+// A whole file of that shape around these sample bytes.
+std::vector<std::uint8_t> wavFileOf(const HeaderShape& shape, const std::vector<std::uint8_t>& sampleBytes);
 
 }  // namespace tone_wav
 

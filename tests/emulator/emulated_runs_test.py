@@ -44,6 +44,7 @@ class Case:
     input_name: str       # the file put into the working directory, or None
     status: int           # the native status the case is about
     makes_output: bool
+    wav: str = "plain"    # which of INPUTS the input file holds
 
 
 TAKE = "take.wav"
@@ -56,6 +57,8 @@ CASES = {
     "conversion": Case([TAKE], "beside", TAKE, 0, True),
     "conversion_from_fallback_path": Case([TAKE], "fallback", TAKE, 0, True),
     "conversion_of_non_ascii_name": Case([NON_ASCII], "beside", NON_ASCII, 0, True),
+    "conversion_of_chunked_wav": Case([TAKE], "beside", TAKE, 0, True, "chunked"),
+    "refusal_of_22050_hz": Case([TAKE], "beside", TAKE, 255, False, "rate_22050"),
 }
 
 
@@ -71,6 +74,21 @@ def tone_wav(seconds=0.3, rate=44100):
     header += struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16)
     header += b"data" + struct.pack("<I", len(samples))
     return header + bytes(samples)
+
+
+def chunked_wav():
+    """The same tones, with chunks before the data (one of odd size, with its
+    pad byte) and a chunk after it."""
+    plain = tone_wav()
+    fmt, samples = plain[12:36], plain[44:]
+    info = b"LIST" + struct.pack("<I", 26) + b"INFOISFT" + struct.pack("<I", 14) + b"vorx emulator\0"
+    odd = b"bext" + struct.pack("<I", 1) + b"\x01\x00"
+    trailing = b"id3 " + struct.pack("<I", 10) + b"ID3\x04" + bytes(6)
+    body = b"WAVE" + fmt + info + odd + b"data" + struct.pack("<I", len(samples)) + samples + trailing
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "rate_22050": lambda: tone_wav(rate=22050)}
 
 
 def lay_out(root, case, program, library):
@@ -89,7 +107,7 @@ def lay_out(root, case, program, library):
             damaged.write(DAMAGED_LIBRARY)
     if case.input_name:
         with open(os.path.join(cwd, case.input_name), "wb") as wav:
-            wav.write(tone_wav())
+            wav.write(INPUTS[case.wav]())
     return cwd
 
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "call_log.h"
@@ -124,6 +125,10 @@ ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sample
                    stream, sampleCount, checksum, fake_encoder::pendingStandardOutput()));
     const fake_encoder::FakePlan& plan = activePlan();
     ++encodeCalls;
+    if (encodeCalls == plan.cutAtChunk && !plan.cutFile.empty()) {
+        std::error_code ignored;
+        std::filesystem::resize_file(plan.cutFile, plan.cutTo, ignored);
+    }
     produce(output, plan.chunkBytesFor(encodeCalls), bytesProduced);
     return plan.encodeResultFor(encodeCalls);
 }

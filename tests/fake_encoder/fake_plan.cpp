@@ -62,6 +62,12 @@ bool apply(FakePlan& plan, const std::string& key, const std::string& value) {
         plan.logPath = value;
         return true;
     }
+    if (key == "cutFile") {
+        plan.cutFile = value;
+        return true;
+    }
+    if (key == "cutAtChunk") return parseNumber(value, plan.cutAtChunk);
+    if (key == "cutTo") return parseNumber(value, plan.cutTo);
     std::string name;
     std::uint32_t index = 0;
     bool indexOk = false;

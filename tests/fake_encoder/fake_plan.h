@@ -13,6 +13,8 @@
 //   homepage                                      the version record
 //   versionRecord=untouched                       beVersion writes nothing
 //   log                                           file that every call is appended to
+//   cutFile, cutAtChunk, cutTo                    at that beEncodeChunk call, cut the file
+//                                                 to that many bytes (another program's doing)
 
 #include <cstdint>
 #include <map>
@@ -48,6 +50,9 @@ struct FakePlan {
     std::string homepage = "fake.invalid";
 
     std::string logPath;
+    std::string cutFile;
+    std::uint32_t cutAtChunk = 0;
+    std::uint64_t cutTo = 0;
 
     // An unknown key or a bad number; empty when the plan is sound.
     std::string error;

@@ -32,8 +32,8 @@ class UsageTest : public ProgramTest, public ::testing::WithParamInterface<Usage
 TEST_P(UsageTest, PrintsUsageAndTouchesNothing) {
     const UsageCase& param = GetParam();
     useFullLibrary();
-    writeInput("take.wav", inputOfSize(100));
-    writeInput("other.wav", inputOfSize(100));
+    writeInput("take.wav", wavInput(100));
+    writeInput("other.wav", wavInput(100));
 
     RunOptions options;
     options.programName = param.programName;
@@ -77,7 +77,7 @@ TEST_P(OutputNameTest, WritesTheOutputUnderTheDerivedName) {
     const std::string& argument = GetParam().argument;
     const std::string outputName = argument + ".mp3";
     useFullLibrary("samplesPerChunk=16\nchunkBytes=5\nflushBytes=3");
-    const std::string input = inputOfSize(44 + 100);
+    const std::string input = wavInput(100);
     writeInput(argument, input);
 
     const ProgramRun result = run({argument});

@@ -30,7 +30,7 @@ class CompleteRunTest : public ProgramTest, public ::testing::WithParamInterface
 TEST_P(CompleteRunTest, EncodesEverySampleAndWritesEveryByte) {
     const CompleteRunCase& param = GetParam();
     useFullLibrary(param.plan);
-    const std::string input = inputOfSize(param.inputSize, static_cast<unsigned>(param.inputSize));
+    const std::string input = wavInput(param.inputSize - 44, static_cast<unsigned>(param.inputSize));
     writeInput("take.wav", input);
     writeWorkFile("take.wav.mp3", "an earlier run's output");
 
@@ -62,11 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     EncodingLoop, CompleteRunTest,
     ::testing::Values(
         // Nothing behind the header: no encode call, no progress line, the
-        // flush at once.
-        CompleteRunCase{"EmptyInput", 0, "flushBytes=5"},
-        CompleteRunCase{"OneByte", 1, "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2"},
-        CompleteRunCase{"TwoBytes", 2, "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2"},
-        CompleteRunCase{"ShorterThanTheHeader", 43, "flushBytes=5"},
+        // flush at once. (Inputs shorter than a header are refused.)
         CompleteRunCase{"HeaderOnly", 44, "flushBytes=5"},
         CompleteRunCase{"HeaderAndAnOddByte", 45, "flushBytes=5"},
         CompleteRunCase{"OneSample", 46, "chunkBytes=3\nflushBytes=5"},
@@ -96,7 +92,7 @@ using EncodingLoopTest = ProgramTest;
 // The length counts the header, so 400 bytes of samples end below 100.
 TEST_F(EncodingLoopTest, ProgressCountsTheHeaderInTheLength) {
     useFullLibrary("samplesPerChunk=50");
-    writeInput("take.wav", inputOfSize(44 + 400));
+    writeInput("take.wav", wavInput(400));
 
     const ProgramRun result = run({"take.wav"});
 
@@ -120,7 +116,7 @@ class ConsoleProgressTest : public ProgramTest, public ::testing::WithParamInter
 // still holds when each call comes in.
 TEST_P(ConsoleProgressTest, FlushesEachLineOnlyOnATerminal) {
     useFullLibrary("samplesPerChunk=10\nchunkBytes=3");
-    writeInput("take.wav", inputOfSize(44 + 2 * 45));
+    writeInput("take.wav", wavInput(2 * 45));
 
     RunOptions options;
     if (GetParam().outputToTerminal) options.standardOutput.kind = StreamConnection::Kind::terminal;
@@ -259,7 +255,7 @@ class LibraryFaultTest : public ProgramTest, public ::testing::WithParamInterfac
 TEST_P(LibraryFaultTest, EndsAsTheFaultRequires) {
     const LibraryFaultCase& fault = GetParam();
     useFullLibrary(planFor(fault));
-    const std::string input = inputOfSize(kInputSize, 7);
+    const std::string input = wavInput(kInputSize - 44, 7);
     writeInput("take.wav", input);
     writeWorkFile("take.wav.mp3", "an earlier run's output");
 
@@ -314,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(EncodingLoopFaults, LibraryFaultTest, ::testing::Values
 TEST_P(OutputFaultTest, KeepsEveryByteThatFits) {
     const OutputFaultCase& param = GetParam();
     useFullLibrary(param.plan);
-    const std::string input = inputOfSize(44 + 2 * 100);
+    const std::string input = wavInput(2 * 100);
     writeInput("take.wav", input);
     RunOptions options;
     std::unique_ptr<FifoPeer> reader;
@@ -432,9 +428,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 using EncodingLoopFaults = ProgramTest;
 
-// A file that opens but cannot be read is an error, not an empty input, and
-// the output is not completed. The program's own memory as a file cannot be
-// read at the low addresses where its samples would begin (EIO).
+// A file that opens but cannot be read is an error, not an empty input,
+// and it shows in the header, before the output is created. The program's
+// own memory as a file cannot be read at the low addresses where its
+// header would be (EIO).
 TEST_F(EncodingLoopFaults, UnreadableInputIsAnError) {
     useFullLibrary("flushBytes=5");
     fs::create_symlink("/proc/self/mem", workDir_ / "take.wav");
@@ -444,9 +441,8 @@ TEST_F(EncodingLoopFaults, UnreadableInputIsAnError) {
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.standardError, "Error reading take.wav");
     EXPECT_EQ(result.standardOutput, kDefaultBanner);
-    EXPECT_EQ(callNames(loggedCalls()), initThen());
-    EXPECT_EQ(readWorkFile("take.wav.mp3"), "");
-    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav -> /proc/self/mem", "take.wav.mp3"}));
+    EXPECT_EQ(callNames(loggedCalls()), (std::vector<std::string>{"loaded", "beVersion"}));
+    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav -> /proc/self/mem"}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The canonical WAV header the program skips unread.
+// The canonical WAV header.
 constexpr std::size_t kWavHeaderBytes = 44;
 
 std::string checksumText(std::uint64_t checksum) {
@@ -19,12 +19,12 @@ std::string checksumText(std::uint64_t checksum) {
 }
 
 // Calls read(offset, bytes) for each read of the program's loop, offset
-// counted from the first sample byte: whole 16-bit values behind the
-// header, up to samplesPerChunk of them at a time; a last odd byte is never
-// read. Stops where read returns false.
+// counted from the first sample byte: whole 16-bit values of the data, up
+// to samplesPerChunk of them at a time; a last odd byte is never read.
+// Stops where read returns false.
 template <typename Read>
-void forEachChunk(std::uint64_t inputLength, std::uint32_t samplesPerChunk, Read read) {
-    const std::uint64_t sampleBytes = inputLength <= kWavHeaderBytes ? 0 : (inputLength - kWavHeaderBytes) / 2 * 2;
+void forEachChunk(std::uint64_t dataLength, std::uint32_t samplesPerChunk, Read read) {
+    const std::uint64_t sampleBytes = dataLength / 2 * 2;
     const std::uint64_t chunkBytes = 2 * std::uint64_t{samplesPerChunk};
     for (std::uint64_t consumed = 0; consumed < sampleBytes;) {
         const std::uint64_t bytes = std::min(chunkBytes, sampleBytes - consumed);
@@ -50,9 +50,13 @@ std::string progressLine(std::uint64_t bytesConsumed, std::uint64_t inputLength)
     return line;
 }
 
+std::uint64_t canonicalDataLength(std::uint64_t inputLength) {
+    return inputLength <= kWavHeaderBytes ? 0 : inputLength - kWavHeaderBytes;
+}
+
 ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerChunk) {
     ExpectedChunks expected;
-    forEachChunk(inputLength, samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
+    forEachChunk(canonicalDataLength(inputLength), samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
         expected.chunkSamples.push_back(std::to_string(bytes / 2));
         expected.progress += progressLine(offset + bytes, inputLength);
         return true;
@@ -61,19 +65,25 @@ ExpectedChunks expectChunks(std::uint64_t inputLength, std::uint32_t samplesPerC
 }
 
 ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan) {
+    return expectEncoding(input, plan, kWavHeaderBytes, static_cast<std::size_t>(canonicalDataLength(input.size())));
+}
+
+ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan,
+                                std::size_t dataOffset, std::size_t dataLength) {
     ExpectedEncoding expected;
     fake_encoder::EncodedByteStream stream;
+    const std::size_t dataEnd = dataOffset + dataLength;
     std::uint32_t call = 0;
-    forEachChunk(input.size(), plan.samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
+    forEachChunk(dataLength, plan.samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
         ++call;
         expected.chunkSamples.push_back(static_cast<std::uint32_t>(bytes / 2));
         expected.chunkChecksums.push_back(checksumText(
-            stream.absorb(input.data() + kWavHeaderBytes + offset, static_cast<std::size_t>(bytes))));
+            stream.absorb(input.data() + dataOffset + offset, static_cast<std::size_t>(bytes))));
         const std::string chunk = produced(stream, plan.chunkBytesFor(call), plan.outputBufferSize);
         expected.encodeFailed = plan.encodeResultFor(call) != 0;
         if (expected.encodeFailed) return false;
         expected.encodedBytes += chunk;
-        expected.progress += progressLine(offset + bytes, input.size());
+        expected.progress += progressLine(offset + bytes, dataEnd);
         return true;
     });
     if (expected.encodeFailed) return expected;

@@ -19,11 +19,16 @@ struct ExpectedEncoding {
     bool flushFailed = false;
 };
 
+// For a canonical input: its samples start at byte 44 and run to the end.
 ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan);
+// For an input whose samples are dataLength bytes from dataOffset on; the
+// progress is counted against the end of the data.
+ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::FakePlan& plan,
+                                std::size_t dataOffset, std::size_t dataLength);
 
 // The chunks and progress lines of an input too large to hold in memory
-// (a sparse file): its whole samples behind the header, read up to
-// samplesPerChunk values at a time.
+// (a sparse file behind a canonical header): its whole samples behind the
+// header, read up to samplesPerChunk values at a time.
 struct ExpectedChunks {
     std::vector<std::string> chunkSamples;  // sample count of each encode call, as logged
     std::string progress;                   // every progress line, in order

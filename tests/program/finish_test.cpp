@@ -28,7 +28,7 @@ TEST_P(TagWriterTest, CompletesTheClosedFileByName) {
     const TagWriterCase& param = GetParam();
     installLibrary(param.variant, LibraryPlace::besideProgram);
     writePlan("samplesPerChunk=10\nchunkBytes=50\nflushBytes=20\nhandle=3000000000");
-    const std::string input = inputOfSize(44 + 50);
+    const std::string input = wavInput(50);
     writeInput("take.wav", input);
 
     const ProgramRun result = run({"take.wav"});
@@ -66,7 +66,7 @@ using FinishTest = ProgramTest;
 // so the run ends with status 0 and nothing waits.
 TEST_F(FinishTest, AnOutputFifoGetsEveryByteAndTheRunEnds) {
     useFullLibrary("samplesPerChunk=10\nchunkBytes=50\nflushBytes=20");
-    const std::string input = inputOfSize(44 + 2 * 95);
+    const std::string input = wavInput(2 * 95);
     writeInput("take.wav", input);
     const std::unique_ptr<FifoPeer> reader = FifoPeer::reader(makeFifo("take.wav.mp3"));
 

@@ -22,7 +22,7 @@ TEST_P(LibraryPlacementTest, LoadsTheFirstLibraryFound) {
     if (!param.relativeLocation.empty()) {
         installLibrary(param.relativeLocation, LibraryPlace::relativeLocation);
     }
-    writeInput("take.wav", inputOfSize(44 + 8));
+    writeInput("take.wav", wavInput(8));
 
     const ProgramRun result = run({"take.wav"});
     const std::vector<LoggedCall> calls = loggedCalls();
@@ -55,7 +55,7 @@ class MissingEntryPointTest : public ProgramTest, public ::testing::WithParamInt
 
 TEST_P(MissingEntryPointTest, FailsBeforeTheBannerAndBeforeAnyFile) {
     installLibrary(GetParam(), LibraryPlace::besideProgram);
-    writeInput("take.wav", inputOfSize(44 + 8));
+    writeInput("take.wav", wavInput(8));
 
     const ProgramRun result = run({"take.wav"});
 

@@ -114,9 +114,23 @@ std::string inputOfSize(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+std::string wavInput(std::size_t sampleBytes, unsigned seed) {
+    const std::vector<std::uint8_t> header =
+        tone_wav::wavHeader(static_cast<std::uint32_t>(sampleBytes), 2, 44100);
+    return std::string(header.begin(), header.end()) + inputOfSize(sampleBytes, seed);
+}
+
+ShapedInput wavInputOf(const tone_wav::HeaderShape& shape, std::size_t sampleBytes, unsigned seed) {
+    const std::string samples = inputOfSize(sampleBytes, seed);
+    const std::vector<std::uint8_t> file =
+        tone_wav::wavFileOf(shape, std::vector<std::uint8_t>(samples.begin(), samples.end()));
+    const std::size_t offset = tone_wav::wavHeaderOf(shape, sampleBytes).size();
+    return {std::string(file.begin(), file.end()), offset, sampleBytes};
+}
+
 const char* const kManySmallChunks = "samplesPerChunk=4\nchunkBytes=3\nflushBytes=2\n";
 
-std::string inputOfManySmallChunks() { return inputOfSize(44 + 2 * 4 * 600); }
+std::string inputOfManySmallChunks() { return wavInput(2 * 4 * 600); }
 
 std::string nameOfLength(std::size_t length, const std::string& ending) {
     return std::string(length - ending.size(), 'n') + ending;
@@ -219,6 +233,10 @@ void ProgramTest::writeSparseInput(const std::string& name, std::uint64_t size) 
     const fs::path path = workDir_ / name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
+    const std::uint64_t dataBytes = size - 44;
+    const std::vector<std::uint8_t> header =
+        tone_wav::wavHeader(dataBytes >> 32 != 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(dataBytes), 2, 44100);
+    ASSERT_EQ(::write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
     ::close(fd);
     rememberInput(name);

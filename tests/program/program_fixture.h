@@ -15,6 +15,7 @@
 #include "fake_plan.h"
 #include "logged_calls.h"
 #include "program_run.h"
+#include "tone_wav.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +74,9 @@ protected:
 
     // An input of the run, remembered.
     void writeInput(const std::string& name, const std::string& bytes);
-    // A file of this size that takes no room and reads as zeros, remembered.
+    // A file of this size that takes no room and reads as zeros behind a
+    // canonical header, remembered. From 4 GiB on its data size is
+    // 0xFFFFFFFF, as a writer that cannot give it leaves it.
     void writeSparseInput(const std::string& name, std::uint64_t size);
     // For names longer than the system takes in one path from the test's
     // own directory: built one directory at a time below the working one.
@@ -116,6 +119,17 @@ private:
 // Bytes that look like samples and differ at every position, so that a
 // lost or reordered sample shows.
 std::string inputOfSize(std::size_t size, unsigned seed = 1);
+
+// A canonical WAV input: the 44-byte header of 44100 Hz stereo 16-bit PCM,
+// whose data runs to the end of the file, then sampleBytes of inputOfSize.
+std::string wavInput(std::size_t sampleBytes, unsigned seed = 1);
+// The same bytes in a header of another shape, and where they begin.
+struct ShapedInput {
+    std::string bytes;
+    std::size_t dataOffset = 0;
+    std::size_t dataLength = 0;
+};
+ShapedInput wavInputOf(const tone_wav::HeaderShape& shape, std::size_t sampleBytes, unsigned seed = 1);
 
 // A plan and an input of 600 chunks of 4 samples: their progress lines, some
 // 10 KB, overflow standard output's buffer while the loop runs.

@@ -38,12 +38,6 @@ std::string expectedSettingsHex() {
     return text;
 }
 
-// The program reads none of the header.
-std::string wavHeader(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
-    const std::vector<std::uint8_t> header = tone_wav::wavHeader(400, channels, rate, bits);
-    return std::string(header.begin(), header.end());
-}
-
 struct SettingsCase {
     const char* label;
     std::string input;
@@ -65,10 +59,16 @@ TEST_P(SettingsTest, HandsTheFixedRecordForAnyInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     SetUp, SettingsTest,
-    ::testing::Values(SettingsCase{"EmptyInput", ""},
-                      SettingsCase{"StereoAt44100", wavHeader(44100, 2, 16) + inputOfSize(400)},
-                      SettingsCase{"MonoAt8000", wavHeader(8000, 1, 8) + inputOfSize(400)},
-                      SettingsCase{"NoHeaderAtAll", inputOfSize(1001)}),
+    ::testing::Values(SettingsCase{"StereoAt44100", wavInput(400)},
+                      SettingsCase{"HeaderOnly", wavInput(0)},
+                      SettingsCase{"ExtensibleWithChunksAround", [] {
+                                       tone_wav::HeaderShape shape;
+                                       shape.formatTag = 0xFFFE;
+                                       shape.formatBytes = 40;
+                                       shape.beforeData = {tone_wav::chunkOf("LIST", 31)};
+                                       shape.afterData = {tone_wav::chunkOf("id3 ", 64)};
+                                       return wavInputOf(shape, 400).bytes;
+                                   }()}),
     CaseLabel());
 
 enum class InputObstacle {
@@ -148,6 +148,7 @@ enum class OutputObstacle {
     directoryInTheWay,
     linkIntoMissingDirectory,  // the name is a link to missing/take.wav.mp3
     linkToTheInput,            // emptying it would empty the input
+    linkToTheLibrary,          // emptying it would pull the code from under the program
     hardLinkToTheInput,
     nameTooLongForTheFileSystem,
     pathTooLongForTheSystem,
@@ -166,7 +167,7 @@ class UncreatableOutputTest : public ProgramTest, public ::testing::WithParamInt
 TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
     const UncreatableCase& param = GetParam();
     useFullLibrary();
-    const std::string input = inputOfSize(44 + 2 * 100);
+    const std::string input = wavInput(2 * 100);
     if (param.obstacle == OutputObstacle::pathTooLongForTheSystem) {
         writeDeepInput(param.argument, input);
     } else {
@@ -183,6 +184,9 @@ TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
         case OutputObstacle::linkToTheInput:
             fs::create_symlink(param.argument, outputPath);
             break;
+        case OutputObstacle::linkToTheLibrary:
+            fs::create_symlink(std::string("../../bin/") + VORX_ENCODER_FILE_NAME, outputPath);
+            break;
         case OutputObstacle::hardLinkToTheInput:
             fs::create_hard_link(workDir_ / param.argument, outputPath);
             rememberInput(param.argument);
@@ -192,9 +196,13 @@ TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
             break;
     }
     const std::vector<std::string> before = workTree();
+    const fs::path library = programDir_ / VORX_ENCODER_FILE_NAME;
+    const std::uintmax_t librarySize = fs::file_size(library);
 
     const ProgramRun result = run({param.argument});
 
+    ASSERT_EQ(result.terminatingSignal, 0);
+    EXPECT_EQ(fs::file_size(library), librarySize) << "the run wrote into its library";
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.standardError, "Error creating file " + param.argument + ".mp3");
     EXPECT_EQ(result.standardOutput, kDefaultBanner);
@@ -216,6 +224,7 @@ std::vector<UncreatableCase> uncreatableCases() {
         {"OutputInAMissingDirectory", "take.wav", OutputObstacle::linkIntoMissingDirectory},
         {"OutputLinksToTheInput", "take.wav", OutputObstacle::linkToTheInput},
         {"OutputIsAHardLinkOfTheInput", "take.wav", OutputObstacle::hardLinkToTheInput},
+        {"OutputLinksToTheLoadedLibrary", "take.wav", OutputObstacle::linkToTheLibrary},
         {"NameTooLongForTheFileSystem", nameOfLength(252), OutputObstacle::nameTooLongForTheFileSystem},
         {"PathTooLongForTheSystem", deepName(), OutputObstacle::pathTooLongForTheSystem}};
     for (const TypedName& typed : typedNames()) {
@@ -231,7 +240,6 @@ INSTANTIATE_TEST_SUITE_P(SetUpFaults, UncreatableOutputTest, ::testing::ValuesIn
 enum class InputSource {
     fifo,                 // a FIFO of that name, written by the test
     pipeOnStandardInput,  // a link to /dev/stdin, which is a pipe
-    procFile,             // a link to /proc/self/cmdline: length 0, yet it has bytes
 };
 
 struct UnseekableCase {
@@ -244,12 +252,13 @@ class UnseekableInputTest : public ProgramTest, public ::testing::WithParamInter
 
 // An input that cannot seek has its header read and dropped, and one of no
 // known length gets no progress line rather than a wrong one. Every sample
-// behind the header reaches the library, in order.
+// behind the header reaches the library, in order. (Its other header
+// shapes, and its refusals, are in the WAV input's tables.)
 TEST_P(UnseekableInputTest, SkipsTheHeaderByReadingAndShowsNoProgress) {
     const UnseekableCase& param = GetParam();
     useFullLibrary("samplesPerChunk=10\nchunkBytes=4\nflushBytes=3");
     RunOptions options;
-    std::string input = inputOfSize(param.size);
+    const std::string input = wavInput(param.size - 44);
     std::string link;
     int pipeEnd = -1;
     std::unique_ptr<FifoPeer> writer;
@@ -267,12 +276,6 @@ TEST_P(UnseekableInputTest, SkipsTheHeaderByReadingAndShowsNoProgress) {
             options.standardInput = StreamConnection{StreamConnection::Kind::descriptor, pipeEnd};
             break;
         }
-        case InputSource::procFile:
-            // The program's own argument vector, as the test sets it.
-            link = "/proc/self/cmdline";
-            options.programName = std::string(param.size, 'p');
-            input = options.programName + '\0' + "take.wav" + '\0';
-            break;
     }
     if (!link.empty()) fs::create_symlink(link, workDir_ / "take.wav");
 
@@ -298,10 +301,8 @@ TEST_P(UnseekableInputTest, SkipsTheHeaderByReadingAndShowsNoProgress) {
 INSTANTIATE_TEST_SUITE_P(
     SetUp, UnseekableInputTest,
     ::testing::Values(UnseekableCase{"Fifo", InputSource::fifo, 44 + 2 * 45 + 1},
-                      // Nothing is left to encode, as with a short file.
-                      UnseekableCase{"FifoShorterThanTheHeader", InputSource::fifo, 30},
-                      UnseekableCase{"PipeOnStandardInput", InputSource::pipeOnStandardInput, 44 + 2 * 45},
-                      UnseekableCase{"FileOfLengthZeroThatHasBytes", InputSource::procFile, 300}),
+                      UnseekableCase{"FifoOfAHeaderOnly", InputSource::fifo, 44},
+                      UnseekableCase{"PipeOnStandardInput", InputSource::pipeOnStandardInput, 44 + 2 * 45}),
     CaseLabel());
 
 enum class ConsoleStream { output, error };
@@ -323,7 +324,7 @@ class ConsoleFileTest : public ProgramTest, public ::testing::WithParamInterface
 TEST_P(ConsoleFileTest, IsRefusedBeforeAnythingIsWritten) {
     const ConsoleFileCase& param = GetParam();
     useFullLibrary();
-    const std::string input = inputOfSize(44 + 2 * 100);
+    const std::string input = wavInput(2 * 100);
     const bool onInput = param.file == "take.wav";
     if (onInput) {
         writeWorkFile("take.wav", input);
@@ -383,7 +384,7 @@ class SetUpFailureTest : public ProgramTest, public ::testing::WithParamInterfac
 TEST_P(SetUpFailureTest, EmptiesTheOutputAndStops) {
     const SetUpFailureCase& param = GetParam();
     useFullLibrary(param.plan);
-    writeInput("take.wav", inputOfSize(1000));
+    writeInput("take.wav", wavInput(1000));
     writeWorkFile("take.wav.mp3", "an earlier run's output");
 
     RunOptions options;

@@ -16,7 +16,7 @@ class VersionBannerTest : public ProgramTest, public ::testing::WithParamInterfa
 
 TEST_P(VersionBannerTest, PrintsTheRecord) {
     useFullLibrary(GetParam().plan);
-    writeInput("take.wav", inputOfSize(44));
+    writeInput("take.wav", wavInput(0));
 
     const ProgramRun result = run({"take.wav"});
 

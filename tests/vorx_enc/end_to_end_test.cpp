@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_label.h"
 #include "fifo_peer.h"
 #include "library_runs.h"
 #include "mp3_check.h"
@@ -33,8 +34,9 @@ bool startsWith(const std::string& text, const std::string& start) {
 
 // What the program says on a whole run with this library: its banner, then
 // a progress line per chunk, the last one for every sample of the input
-// (inputBytes counts the header).
-void expectRunReport(const ProgramRun& run, std::size_t inputBytes) {
+// (inputBytes counts the header of headerBytes and the data, not what
+// follows the data).
+void expectRunReport(const ProgramRun& run, std::size_t inputBytes, std::size_t headerBytes = 44) {
     ASSERT_EQ(run.terminatingSignal, 0);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardError, "");
@@ -59,11 +61,23 @@ void expectRunReport(const ProgramRun& run, std::size_t inputBytes) {
         start = end + 1;
     }
     char expected[64] = "";
-    if (inputBytes > 44) {
+    if (inputBytes > headerBytes) {
         std::snprintf(expected, sizeof expected, "Done: %0.2f%%     \r",
-                      static_cast<double>((inputBytes - 44) / 2 * 2) * 100.0 / static_cast<double>(inputBytes));
+                      static_cast<double>((inputBytes - headerBytes) / 2 * 2) * 100.0 /
+                          static_cast<double>(inputBytes));
     }
     EXPECT_EQ(lastLine, expected);
+}
+
+// The default tone's 440 Hz on the left and 660 Hz on the right, each at
+// least 40 dB above the other side's.
+void expectEachToneOnItsOwnSide(const mp3_check::Decoded& decoded) {
+    const double left440 = signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100);
+    const double left660 = signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100);
+    const double right440 = signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100);
+    const double right660 = signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100);
+    EXPECT_GT(10 * std::log10(left440 / left660), 40.0);
+    EXPECT_GT(10 * std::log10(right660 / right440), 40.0);
 }
 
 constexpr std::size_t kCodecDelay = 1057;  // engine and decoder together
@@ -172,13 +186,66 @@ TEST_F(MainJob, EachToneComesBackOnItsOwnSide) {
     ASSERT_FALSE(mp3.empty());
     const mp3_check::Decoded decoded = mp3_check::decodeFile(mp3, true);
     ASSERT_EQ(decoded.channels, 2);
-    const double left440 = signal_fit::tonePower(decoded.samples, 2, 0, 440, 44100);
-    const double left660 = signal_fit::tonePower(decoded.samples, 2, 0, 660, 44100);
-    const double right440 = signal_fit::tonePower(decoded.samples, 2, 1, 440, 44100);
-    const double right660 = signal_fit::tonePower(decoded.samples, 2, 1, 660, 44100);
-    EXPECT_GT(10 * std::log10(left440 / left660), 40.0);
-    EXPECT_GT(10 * std::log10(right660 / right440), 40.0);
+    expectEachToneOnItsOwnSide(decoded);
 }
+
+struct ShapeCase {
+    const char* label;
+    tone_wav::HeaderShape shape;
+};
+
+class WavShape : public MainJob, public ::testing::WithParamInterface<ShapeCase> {};
+
+// Files as other writers make them: the chunks before the data once made a
+// click and, 2 bytes off the frame, swapped the sides; the chunks after it
+// a burst of noise at the end.
+TEST_P(WavShape, DecodesToTheSourcesLengthWithEachSideInPlace) {
+    tone_wav::Tone tone;  // 440 Hz left, 660 Hz right
+    tone.seconds = 2;
+    input = tone_wav::toneSamples(tone);
+    std::vector<std::uint8_t> sampleBytes;
+    for (const std::int16_t value : input) {
+        sampleBytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        sampleBytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8));
+    }
+    const tone_wav::HeaderShape& shape = GetParam().shape;
+    ASSERT_TRUE(mp3_check::writeFile(dir.path("take.wav"), tone_wav::wavFileOf(shape, sampleBytes)));
+
+    const ProgramRun run = runProgram(launchOnTake(), dir.root());
+    const std::size_t headerBytes = tone_wav::wavHeaderOf(shape, sampleBytes.size()).size();
+    expectRunReport(run, headerBytes + sampleBytes.size(), headerBytes);
+    ASSERT_EQ(run.exitStatus, 0);
+
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(dir.path("take.wav.mp3"), true);
+    ASSERT_EQ(decoded.channels, 2);
+    EXPECT_EQ(decoded.length, static_cast<long long>(inputSamples()));
+    EXPECT_EQ(decoded.samples.size() / 2, inputSamples());
+    expectEachToneOnItsOwnSide(decoded);
+    // Nothing of the header or the trailing chunks is heard: the tones
+    // peak at half of full scale, and so does every decoded sample.
+    float peak = 0;
+    for (const float value : decoded.samples) peak = std::max(peak, std::fabs(value));
+    EXPECT_LT(peak, 0.6f);
+}
+
+// 86 bytes more than the canonical header: 2 mod 4.
+tone_wav::HeaderShape chunkedShape() {
+    tone_wav::HeaderShape shape;
+    shape.formatBytes = 18;
+    shape.beforeData = {tone_wav::chunkOf("LIST", 66), tone_wav::chunkOf("bext", 1)};
+    return shape;
+}
+
+tone_wav::HeaderShape trailingShape() {
+    tone_wav::HeaderShape shape;
+    shape.afterData = {tone_wav::chunkOf("LIST", 200), tone_wav::Chunk{"id3 ", std::vector<std::uint8_t>(300, 0x7F)}};
+    return shape;
+}
+
+INSTANTIATE_TEST_SUITE_P(MainJob, WavShape,
+                         ::testing::Values(ShapeCase{"ChunksBeforeTheData", chunkedShape()},
+                                           ShapeCase{"ChunksAfterTheData", trailingShape()}),
+                         CaseLabel());
 
 struct LevelCase {
     const char* name;
