@@ -13,7 +13,6 @@ here, at test time, from the native build.
 """
 
 import argparse
-import math
 import os
 import shutil
 import struct
@@ -62,24 +61,22 @@ CASES = {
 }
 
 
-def tone_wav(seconds=0.3, rate=44100):
-    """Two tones, 441 Hz left and 660 Hz right, behind a 44-byte header."""
-    frames = int(seconds * rate)
-    samples = bytearray()
-    for n in range(frames):
-        left = round(12000 * math.sin(2 * math.pi * 441 * n / rate))
-        right = round(9000 * math.sin(2 * math.pi * 660 * n / rate))
-        samples += struct.pack("<hh", left, right)
-    header = b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt "
-    header += struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16)
-    header += b"data" + struct.pack("<I", len(samples))
-    return header + bytes(samples)
+def tone_wav(native_bin, seconds=0.3, rate=44100):
+    """Two tones, 441 Hz left and 660 Hz right, behind the canonical 44-byte
+    header: written by the native build's make_tone_wav, the tests' one
+    writer of WAV files (the Windows build's is a Windows image)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "tone.wav")
+        subprocess.run([os.path.join(native_bin, "make_tone_wav"), path, str(seconds), "441", "660", "0.35",
+                        str(rate)], check=True)
+        with open(path, "rb") as wav:
+            return wav.read()
 
 
-def chunked_wav():
+def chunked_wav(native_bin):
     """The same tones, with chunks before the data (one of odd size, with its
     pad byte) and a chunk after it."""
-    plain = tone_wav()
+    plain = tone_wav(native_bin)
     fmt, samples = plain[12:36], plain[44:]
     info = b"LIST" + struct.pack("<I", 26) + b"INFOISFT" + struct.pack("<I", 14) + b"vorx emulator\0"
     odd = b"bext" + struct.pack("<I", 1) + b"\x01\x00"
@@ -88,11 +85,14 @@ def chunked_wav():
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "rate_22050": lambda: tone_wav(rate=22050)}
+# Each makes its input with the native build's tool.
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav,
+          "rate_22050": lambda native_bin: tone_wav(native_bin, rate=22050)}
 
 
-def lay_out(root, case, program, library):
-    """The case's directories under root; the working directory."""
+def lay_out(root, case, program, library, input_bytes):
+    """The case's directories under root, its input holding input_bytes;
+    the working directory."""
     app, cwd, output = (os.path.join(root, *parts) for parts in (["app"], ["work", "a", "b"], ["work", "output"]))
     for directory in (app, cwd, output):
         os.makedirs(directory)
@@ -107,7 +107,7 @@ def lay_out(root, case, program, library):
             damaged.write(DAMAGED_LIBRARY)
     if case.input_name:
         with open(os.path.join(cwd, case.input_name), "wb") as wav:
-            wav.write(INPUTS[case.wav]())
+            wav.write(input_bytes)
     return cwd
 
 
@@ -119,9 +119,9 @@ def files_in(directory):
     return result
 
 
-def run_native(root, case, native_bin):
+def run_native(root, case, native_bin, input_bytes):
     program = os.path.join(native_bin, PROGRAM_NAME)
-    cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"))
+    cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"), input_bytes)
     environment = {key: value for key, value in os.environ.items() if key != "LD_LIBRARY_PATH"}
     environment.update(ENVIRONMENT)
     done = subprocess.run([PROGRAM_NAME, *case.arguments], executable=os.path.join(root, "app", PROGRAM_NAME),
@@ -129,9 +129,9 @@ def run_native(root, case, native_bin):
     return done.returncode, done.stdout, done.stderr, files_in(cwd)
 
 
-def run_emulated(root, case, windows_bin):
+def run_emulated(root, case, windows_bin, input_bytes):
     cwd = lay_out(root, case, os.path.join(windows_bin, PROGRAM_NAME + ".exe"),
-                  os.path.join(windows_bin, "vorx_enc.dll"))
+                  os.path.join(windows_bin, "vorx_enc.dll"), input_bytes)
     process = Process(root, "C:\\app\\" + PROGRAM_NAME + ".exe", [PROGRAM_NAME, *case.arguments],
                       "C:\\work\\a\\b", ENVIRONMENT)
     try:
@@ -192,9 +192,11 @@ def main():
         sys.exit(f"FAIL: no native {PROGRAM_NAME} and vorx_enc.so in {options.native_bin} to compare with: "
                  "build the default preset first (scripts/check does)")
     case = CASES[options.case]
+    # One input for both runs.
+    input_bytes = INPUTS[case.wav](options.native_bin)
     with tempfile.TemporaryDirectory() as work:
-        native = run_native(os.path.join(work, "native"), case, options.native_bin)
-        emulated = run_emulated(os.path.join(work, "windows"), case, options.windows_bin)
+        native = run_native(os.path.join(work, "native"), case, options.native_bin, input_bytes)
+        emulated = run_emulated(os.path.join(work, "windows"), case, options.windows_bin, input_bytes)
     failures = compare(case, native, emulated)
     for failure in failures:
         print("FAIL:", failure)
