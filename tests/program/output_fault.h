@@ -28,7 +28,7 @@ struct ProgressLines {
 
 enum class RunEnd {
     fails,      // with "Output file write error" and status -1
-    completes,  // every write fitted after all: status 0, the file tagged
+    completes,  // every write fitted after all: status 0, the tag writer called
 };
 
 struct OutputFaultCase {
