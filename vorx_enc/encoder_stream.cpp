@@ -166,11 +166,11 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
             if (gathered_ == kSegmentInputFrames) completeSegment(segmentEnd(filling_->index), true);
         }
         pipeline_->collect(&finished_);
+        return handOut(output, bytesProduced);
     } catch (const std::bad_alloc&) {
         failure_ = kVorxOutOfMemory;
         return failure_;
     }
-    return handOut(output, bytesProduced);
 }
 
 ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduced) {
@@ -210,9 +210,14 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
             return failure_;
         }
     }
-    const ResultCode result = handOut(output, bytesProduced);
-    if (result == kVorxOk) state_ = State::kFlushed;
-    return result;
+    try {
+        const ResultCode result = handOut(output, bytesProduced);
+        if (result == kVorxOk) state_ = State::kFlushed;
+        return result;
+    } catch (const std::bad_alloc&) {
+        failure_ = kVorxOutOfMemory;
+        return failure_;
+    }
 }
 
 ResultCode EncoderStream::close(bool* keepRecord) {
@@ -225,6 +230,7 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     filling_ = nullptr;
     current_.reset();
     shared_.clear();
+    if (pipeline_) pipeline_->stop();
     pipeline_.reset();
     finished_.clear();
     state_ = State::kClosed;

@@ -2,6 +2,7 @@
 // stream named by the handle does the work.
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -19,6 +20,46 @@ constexpr char kHomepage[] = "vorx_demo/README.md (stand-in encoder on libshine)
 constexpr std::uint8_t kReleaseDay = 22;
 constexpr std::uint8_t kReleaseMonth = 12;
 constexpr std::uint16_t kReleaseYear = 2026;
+
+// Runs an entry point's work. Whatever the library throws is a shortage:
+// memory (std::bad_alloc), or a thread or lock the system would not give
+// (std::system_error). None of it may cross the C interface.
+template <typename Work>
+ResultCode guarded(Work work) {
+    try {
+        return work();
+    } catch (const std::exception&) {
+        return kVorxOutOfMemory;
+    }
+}
+
+// The one place where a stream's workers are stopped and joined. A flushed
+// stream then leaves its record for the tag writer, when one is wanted;
+// otherwise the handle goes.
+ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
+                       bool recordWanted) {
+    bool keepRecord = false;
+    const ResultCode result = stream->close(&keepRecord);
+    if (result != kVorxOk) return result;
+    vorx::StreamRecord record;
+    if (recordWanted && keepRecord && stream->record(&record)) {
+        table->keepRecord(handle, record);
+    } else {
+        table->remove(handle);
+    }
+    return kVorxOk;
+}
+
+// After its tag is written, a handle is released. A stream tagged before its
+// close (the other way round from the contract's order) is closed here.
+void release(vorx::StreamTable* table, StreamHandle handle) {
+    std::shared_ptr<vorx::EncoderStream> open;
+    if (table->findStream(handle, &open) == kVorxOk) {
+        closeStream(table, handle, open.get(), false);
+    } else {
+        table->forgetRecord(handle);
+    }
+}
 
 }  // namespace
 
@@ -42,63 +83,75 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std
     if (settings == nullptr || samplesPerChunk == nullptr || outputBufferSize == nullptr || stream == nullptr) {
         return kVorxNullArgument;
     }
-    vorx::StreamFormat format;
-    const ResultCode checked = vorx::readSettings(*settings, &format);
-    if (checked != kVorxOk) return checked;
-
-    std::shared_ptr<vorx::EncoderStream> opened(new (std::nothrow) vorx::EncoderStream);
-    if (!opened) return kVorxOutOfMemory;
-    const ResultCode result = opened->open(format, vorx::workerCount());
-    if (result != kVorxOk) return result;
-    const StreamHandle handle = vorx::streamTable().add(opened);
-    if (handle == 0) return kVorxOutOfMemory;
-    *samplesPerChunk = opened->samplesPerChunk();
-    *outputBufferSize = opened->outputBufferSize();
-    *stream = handle;
-    return kVorxOk;
+    return guarded([&]() -> ResultCode {
+        vorx::StreamFormat format;
+        const ResultCode checked = vorx::readSettings(*settings, &format);
+        if (checked != kVorxOk) return checked;
+        vorx::StreamTable& table = vorx::streamTable();
+        const auto opened = std::make_shared<vorx::EncoderStream>();
+        const ResultCode result = opened->open(format, vorx::workerCount());
+        if (result != kVorxOk) return result;
+        const StreamHandle handle = table.add(opened);
+        if (handle == 0) return kVorxOutOfMemory;
+        *samplesPerChunk = opened->samplesPerChunk();
+        *outputBufferSize = opened->outputBufferSize();
+        *stream = handle;
+        return kVorxOk;
+    });
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
                                                     const std::int16_t* samples, std::uint8_t* output,
                                                     std::uint32_t* bytesProduced) {
-    const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
-    if (!found) return kVorxUnknownHandle;
-    return found->encode(sampleCount, samples, output, bytesProduced);
+    return guarded([&]() -> ResultCode {
+        std::shared_ptr<vorx::EncoderStream> found;
+        const ResultCode known = vorx::streamTable().findStream(stream, &found);
+        if (known != kVorxOk) return known;
+        return found->encode(sampleCount, samples, output, bytesProduced);
+    });
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
                                                      std::uint32_t* bytesProduced) {
-    const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
-    if (!found) return kVorxUnknownHandle;
-    return found->flush(output, bytesProduced);
+    return guarded([&]() -> ResultCode {
+        std::shared_ptr<vorx::EncoderStream> found;
+        const ResultCode known = vorx::streamTable().findStream(stream, &found);
+        if (known != kVorxOk) return known;
+        return found->flush(output, bytesProduced);
+    });
 }
 
 // A stream closed before its flush can never get a tag: it goes at once.
+// A flushed one leaves its record for the tag writer.
 VORX_ENC_API ResultCode VORX_ENC_CALL beCloseStream(StreamHandle stream) {
-    const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
-    if (!found) return kVorxUnknownHandle;
-    bool keepRecord = false;
-    const ResultCode result = found->close(&keepRecord);
-    if (result == kVorxOk && !keepRecord) vorx::streamTable().remove(stream);
-    return result;
+    return guarded([&]() -> ResultCode {
+        vorx::StreamTable& table = vorx::streamTable();
+        std::shared_ptr<vorx::EncoderStream> found;
+        const ResultCode known = table.findStream(stream, &found);
+        if (known != kVorxOk) return known;
+        return closeStream(&table, stream, found.get(), true);
+    });
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beWriteVBRHeader(const char* fileName) {
     if (fileName == nullptr) return kVorxNullArgument;
-    return vorx::completeInfoTag(fileName, nullptr);
+    return guarded([&]() -> ResultCode { return vorx::completeInfoTag(fileName, nullptr); });
 }
 
 // The record is released once the tag is written; after a failure it stays,
 // so that the call can be made again with the right file.
 VORX_ENC_API ResultCode VORX_ENC_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
-    const std::shared_ptr<vorx::EncoderStream> found = vorx::streamTable().find(stream);
-    if (!found) return kVorxUnknownHandle;
-    if (fileName == nullptr) return kVorxNullArgument;
-    vorx::StreamRecord record;
-    if (!found->record(&record)) return kVorxStreamNotFlushed;
-    const ResultCode result = vorx::completeInfoTag(fileName, &record);
-    if (result == kVorxOk) vorx::streamTable().remove(stream);
-    return result;
+    return guarded([&]() -> ResultCode {
+        vorx::StreamRecord record;
+        vorx::StreamTable& table = vorx::streamTable();
+        const ResultCode found = table.findRecord(stream, &record);
+        if (found != kVorxOk && found != kVorxStreamNotFlushed) return found;
+        if (fileName == nullptr) return kVorxNullArgument;
+        if (found != kVorxOk) return found;
+        const ResultCode result = vorx::completeInfoTag(fileName, &record);
+        if (result == kVorxOk) release(&table, stream);
+        return result;
+    });
 }
 
 }  // extern "C"

@@ -22,6 +22,10 @@ void FrameAssembler::reset(const StreamFormat& format) {
     expected_.copyright = format.copyright;
     expected_.original = format.original;
     std::vector<std::uint8_t>().swap(pending_);
+    // All it will hold: less than a frame waiting, and what one pass hands
+    // out, at most the engine's 4 KiB buffer. Taken now, so that an engine
+    // that started on its input needs no more memory.
+    pending_.reserve(largestFrameBytes(format) + 4096);
 }
 
 void FrameAssembler::append(const std::uint8_t* bytes, std::size_t count) {

@@ -1,5 +1,6 @@
 #include "info_tag_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -70,9 +71,13 @@ std::array<std::uint8_t, kTocEntries> tableOfContents(const ScannedFile& scanned
     return toc;
 }
 
+// The C library says ENOMEM when it had no memory for the stream itself:
+// the file may be fine.
+ResultCode openFailure(ResultCode otherwise) { return errno == ENOMEM ? kVorxOutOfMemory : otherwise; }
+
 ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame) {
     File file(std::fopen(fileName, "r+b"));
-    if (!file) return kVorxFileWriteFailed;
+    if (!file) return openFailure(kVorxFileWriteFailed);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
     return std::fclose(file.release()) == 0 ? kVorxOk : kVorxFileWriteFailed;
 }
@@ -87,7 +92,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     ScannedFile scanned;
     {
         File file(std::fopen(fileName, "rb"));
-        if (!file) return kVorxFileUnreadable;
+        if (!file) return openFailure(kVorxFileUnreadable);
         const ResultCode result = scanFile(file.get(), &scanned);
         if (result != kVorxOk) return result;
     }

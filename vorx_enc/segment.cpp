@@ -22,14 +22,18 @@ bool collect(FrameAssembler* assembler, std::vector<std::uint8_t>* out, std::siz
 ResultCode encodeFrames(ShineEngine* engine, const StreamFormat& format, const std::atomic<bool>& stop,
                         SegmentInput* input, Segment* segment) {
     const std::size_t values = std::size_t{kSamplesPerFrame} * channelCount(format.mode);
+    // Everything is allocated before the first input frame is taken: a
+    // segment that runs short has then lost nothing, and another thread can
+    // encode it from the same input.
     FrameAssembler assembler;
     assembler.reset(format);
     std::vector<std::uint8_t> dropped;
+    dropped.reserve(segment->framesDropped * largestFrameBytes(format));
+    std::vector<std::int16_t> silence(values, 0);  // for the one pass after the input
     std::size_t droppedTaken = 0, keptTaken = 0;
     // Until the segment is complete its length is open: each real pass
     // completes at most its own frame, so every complete frame is kept.
     std::size_t keptWanted = std::numeric_limits<std::size_t>::max();
-    std::vector<std::int16_t> silence;
     for (std::size_t pass = 0;; ++pass) {
         std::int16_t* data = input->frame(segment, pass);
         const bool real = data != nullptr;
@@ -42,7 +46,6 @@ ResultCode encodeFrames(ShineEngine* engine, const StreamFormat& format, const s
             keptWanted = segment->framesKept;
             if (pass != segment->framesDropped + keptWanted) return kVorxEngineFault;
             if (keptTaken == keptWanted) break;
-            silence.assign(values, 0);
             data = silence.data();
         }
         std::size_t byteCount = 0;

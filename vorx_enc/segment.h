@@ -29,6 +29,7 @@ struct Segment {
     bool complete = false;           // no more input; framesKept is final
     std::size_t framesKept = 0;
     bool finished = false;           // result and frames are final
+    bool inputPassed = false;        // an engine has given back an input frame
 
     // Filled by encodeSegment.
     ResultCode result = 0;

@@ -1,9 +1,11 @@
 #include "segment_pipeline.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
 
+#include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
 
 namespace vorx {
@@ -20,6 +22,8 @@ std::size_t mostBuffersFor(unsigned workers) {
     return spread + segment + shared + 1;
 }
 
+bool isComplete(const Segment* segment) { return segment->complete; }
+
 }  // namespace
 
 SegmentPipeline::SegmentPipeline(const StreamFormat& format, unsigned workers)
@@ -27,9 +31,12 @@ SegmentPipeline::SegmentPipeline(const StreamFormat& format, unsigned workers)
       valuesPerFrame_(std::size_t{kSamplesPerFrame} * channelCount(format.mode)),
       workers_(workers == 0 ? 1 : workers),
       mostInFlight_(workers_ == 1 ? 1 : 2 * workers_),
-      mostBuffers_(mostBuffersFor(workers_)) {}
+      mostBuffers_(mostBuffersFor(workers_)) {
+    // Room for every buffer, so that giving one back never allocates.
+    spare_.reserve(mostBuffers_);
+}
 
-SegmentPipeline::~SegmentPipeline() {
+void SegmentPipeline::stop() {
     {
         // Under the lock, so that no worker can miss it between its check
         // and its wait.
@@ -39,17 +46,23 @@ SegmentPipeline::~SegmentPipeline() {
     workWaiting_.notify_all();
     inputArrived_.notify_all();
     for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
 }
 
 FrameBuffer SegmentPipeline::takeBuffer() {
     std::unique_lock<std::mutex> lock(mutex_);
     // Without a thread nobody could return one; the stream then holds no
     // more than the bound anyway.
-    if (!threads_.empty()) bufferReturned_.wait(lock, [this] { return buffersOut_ < mostBuffers_; });
+    while (!threads_.empty()) {
+        encodeGivenBack(&lock);
+        if (buffersOut_ < mostBuffers_) break;
+        bufferReturned_.wait(lock, [this] { return buffersOut_ < mostBuffers_ || givenBackReady(); });
+    }
     FrameBuffer buffer;
-    if (spare_.empty()) {
-        buffer.reset(new std::int16_t[valuesPerFrame_]);
-    } else {
+    if (spare_.empty()) buffer.reset(new (std::nothrow) std::int16_t[valuesPerFrame_]);
+    if (!buffer) {
+        // Short of memory, a frame that an engine gives back does as well.
+        waitForSpare(&lock);
         buffer = std::move(spare_.back());
         spare_.pop_back();
     }
@@ -57,9 +70,37 @@ FrameBuffer SegmentPipeline::takeBuffer() {
     return buffer;
 }
 
+// Under the lock, which it gives up while it waits. Throws std::bad_alloc
+// when no frame is on its way back.
+void SegmentPipeline::waitForSpare(std::unique_lock<std::mutex>* lock) {
+    for (;;) {
+        encodeGivenBack(lock);
+        if (!spare_.empty()) return;
+        if (!frameOnItsWay()) throw std::bad_alloc();
+        bufferReturned_.wait(*lock);
+    }
+}
+
+// Under the lock. True while a segment that a worker has, or will take
+// without waiting for the caller, still holds an input frame. The given
+// back ones left after encodeGivenBack wait for the caller's input.
+bool SegmentPipeline::frameOnItsWay() const {
+    if (threads_.empty()) return false;
+    for (const std::unique_ptr<Segment>& segment : inFlight_) {
+        if (segment->finished || std::find(givenBack_.begin(), givenBack_.end(), segment.get()) != givenBack_.end()) {
+            continue;
+        }
+        for (const FrameBuffer& frame : segment->input) {
+            if (frame) return true;
+        }
+    }
+    return false;
+}
+
 Segment* SegmentPipeline::begin(std::unique_ptr<Segment> segment, std::vector<std::unique_ptr<Segment>>* done) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        encodeGivenBack(&lock);
         takeFinishedHeads(done);
         if (inFlight_.size() < mostInFlight_) break;
         segmentFinished_.wait(lock);
@@ -88,11 +129,14 @@ void SegmentPipeline::deliver(Segment* segment, FrameBuffer frame) {
 
 void SegmentPipeline::complete(Segment* segment, std::size_t framesKept) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         segment->framesKept = framesKept;
         segment->complete = true;
         inputArrived_.notify_all();
-        if (!threads_.empty()) return;
+        if (!threads_.empty()) {
+            encodeGivenBack(&lock);
+            return;
+        }
     }
     // No thread exists, so nothing else touches the pipeline.
     encodeSegment(format_, stopping_, this, segment);
@@ -101,14 +145,52 @@ void SegmentPipeline::complete(Segment* segment, std::size_t framesKept) {
 }
 
 void SegmentPipeline::collect(std::vector<std::unique_ptr<Segment>>* done) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    encodeGivenBack(&lock);
     takeFinishedHeads(done);
 }
 
 void SegmentPipeline::finish(std::vector<std::unique_ptr<Segment>>* done) {
     std::unique_lock<std::mutex> lock(mutex_);
-    segmentFinished_.wait(lock, [this] { return unfinished_ == 0; });
+    for (;;) {
+        encodeGivenBack(&lock);
+        if (unfinished_ == 0 && givenBack_.empty()) break;
+        segmentFinished_.wait(lock);
+    }
     takeFinishedHeads(done);
+}
+
+// Under the lock. Its input is whole, so the calling thread can take it;
+// false when even the note of that cannot be made.
+bool SegmentPipeline::giveBack(Segment* segment) {
+    try {
+        givenBack_.push_back(segment);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    segmentFinished_.notify_all();
+    bufferReturned_.notify_all();
+    return true;
+}
+
+// Under the lock. A segment given back is encoded once it is complete: the
+// one being gathered waits for its last frame.
+bool SegmentPipeline::givenBackReady() const {
+    return std::any_of(givenBack_.begin(), givenBack_.end(), isComplete);
+}
+
+// Under the lock, which it gives up while it encodes.
+void SegmentPipeline::encodeGivenBack(std::unique_lock<std::mutex>* lock) {
+    for (;;) {
+        const auto ready = std::find_if(givenBack_.begin(), givenBack_.end(), isComplete);
+        if (ready == givenBack_.end()) return;
+        Segment* segment = *ready;
+        givenBack_.erase(ready);
+        lock->unlock();
+        encodeSegment(format_, stopping_, this, segment);
+        lock->lock();
+        markFinished(segment);
+    }
 }
 
 std::int16_t* SegmentPipeline::frame(Segment* segment, std::size_t pass) {
@@ -120,6 +202,7 @@ std::int16_t* SegmentPipeline::frame(Segment* segment, std::size_t pass) {
 
 void SegmentPipeline::release(Segment* segment, std::size_t pass) {
     std::lock_guard<std::mutex> lock(mutex_);
+    segment->inputPassed = true;
     recycle(&segment->input[pass]);
 }
 
@@ -147,9 +230,10 @@ void SegmentPipeline::work() {
         Segment* segment = waiting_.front();
         waiting_.pop_front();
         lock.unlock();
-        encodeSegment(format_, stopping_, this, segment);
+        const ResultCode result = encodeSegment(format_, stopping_, this, segment);
         lock.lock();
         --unfinished_;
+        if (result == kVorxOutOfMemory && !segment->inputPassed && !stopping_ && giveBack(segment)) continue;
         markFinished(segment);
     }
 }

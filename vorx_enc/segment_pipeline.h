@@ -22,6 +22,12 @@ namespace vorx {
 // no thread is started: each segment is encoded on the calling thread once
 // it is complete.
 //
+// A worker that runs short of memory before its engine has passed any
+// input (the engine, its buffers) gives the segment back, and the calling
+// thread encodes it, from the same input: the same bytes, one worker fewer
+// for it. So does a thread that cannot be started. A frame buffer that
+// cannot be had waits for one that an engine gives back.
+//
 // Memory stays flat however long the stream: the input frames gathered and
 // not yet passed by an engine are bounded (about half a segment per worker;
 // the stream waits for a frame's room beyond that), and so are the segments
@@ -29,16 +35,20 @@ namespace vorx {
 // holding only their frames). Frame buffers are recycled.
 //
 // One thread at a time calls it (the stream's own lock sees to that); the
-// workers are started as segments come, and stopped and joined when it is
-// destroyed.
+// workers are started as segments come, and stopped and joined by stop(),
+// which only the stream's close calls. Destroying it joins nothing: it is
+// destroyed stopped, or before any worker started.
 class SegmentPipeline final : private SegmentInput {
 public:
     SegmentPipeline(const StreamFormat& format, unsigned workers);
-    ~SegmentPipeline();
+    ~SegmentPipeline() = default;
     SegmentPipeline(const SegmentPipeline&) = delete;
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
     std::size_t mostInFlight() const { return mostInFlight_; }
+
+    // Stops the workers, whatever they are at, and joins them.
+    void stop();
 
     // Room for one input frame, waiting while the engines hold the most
     // that the pipeline allows.
@@ -66,6 +76,11 @@ private:
     bool haveWorker();
     void work();
     void encodeHere(Segment* segment);
+    void waitForSpare(std::unique_lock<std::mutex>* lock);
+    bool frameOnItsWay() const;
+    bool giveBack(Segment* segment);
+    bool givenBackReady() const;
+    void encodeGivenBack(std::unique_lock<std::mutex>* lock);
     void markFinished(Segment* segment);
     void recycle(FrameBuffer* frame);
     void takeFinishedHeads(std::vector<std::unique_ptr<Segment>>* done);
@@ -83,6 +98,7 @@ private:
     std::condition_variable bufferReturned_;
     std::deque<std::unique_ptr<Segment>> inFlight_;  // stream order
     std::deque<Segment*> waiting_;                   // handed in, not yet taken by a worker
+    std::deque<Segment*> givenBack_;                 // by workers that ran short, for the caller
     std::size_t unfinished_ = 0;                     // of those handed to workers
     std::vector<FrameBuffer> spare_;
     std::size_t buffersOut_ = 0;                     // taken and not yet returned

@@ -4,7 +4,21 @@ extern "C" {
 #include <shine/layer3.h>
 }
 
+#include <cstdlib>
+#include <mutex>
+
+#include "never_destroyed.h"
+
 namespace vorx {
+namespace {
+
+// A worker may open an engine while the process ends.
+std::mutex& openingLock() {
+    static NeverDestroyed<std::mutex> lock;
+    return lock.get();
+}
+
+}  // namespace
 
 ShineEngine::~ShineEngine() { close(); }
 
@@ -21,6 +35,15 @@ bool ShineEngine::open(const StreamFormat& format) {
     config.mpeg.original = format.original ? 1 : 0;
     // A valid MPEG-2.5 setting returns 0, so only a negative value refuses.
     if (shine_check_config(config.wave.samplerate, config.mpeg.bitr) < 0) return false;
+    // The reservation is given back just before libshine allocates, so that
+    // its allocations find that room. Another engine could take it between
+    // the two, hence the lock; a thread of the program that allocates in
+    // that moment still can, which no library can prevent.
+    std::lock_guard<std::mutex> lock(openingLock());
+    // Volatile, or the compiler drops the unused pair.
+    void* volatile reservation = std::malloc(kEngineReservation);
+    if (reservation == nullptr) return false;
+    std::free(reservation);
     engine_ = shine_initialise(&config);
     if (engine_ == nullptr) return false;
     if (shine_samples_per_pass(engine_) != static_cast<int>(kSamplesPerFrame)) {
@@ -41,6 +64,9 @@ const std::uint8_t* ShineEngine::encodePass(std::int16_t* interleaved, std::size
     *byteCount = data == nullptr || written < 0 ? 0 : static_cast<std::size_t>(written);
     return data;
 }
+
+void ShineEngine::lockOpening() { openingLock().lock(); }
+void ShineEngine::unlockOpening() { openingLock().unlock(); }
 
 unsigned ShineEngine::versionMajor() { return VORX_SHINE_VERSION_MAJOR; }
 unsigned ShineEngine::versionMinor() { return VORX_SHINE_VERSION_MINOR; }

@@ -35,6 +35,13 @@ inline std::int16_t toEngineLevel(std::int16_t value) {
     return static_cast<std::int16_t>((value * kEngineInputScale + 32768) >> 16);
 }
 
+// What libshine allocates for an engine, with room to spare: about 97 KB of
+// state and a 4 KiB bit buffer, the same for every setting. It stays below
+// the C library's mmap threshold (128 KiB), so that the freed reservation
+// stays in this thread's heap for libshine instead of going back to the
+// system, where a worker starting beside it could take that room first.
+constexpr std::size_t kEngineReservation = 120 * 1024;
+
 // libshine behind a small interface, so that its header (no C++ guard,
 // global enums named STEREO, MONO, NONE) stays in one source file.
 class ShineEngine {
@@ -44,6 +51,10 @@ public:
     ShineEngine(const ShineEngine&) = delete;
     ShineEngine& operator=(const ShineEngine&) = delete;
 
+    // False when the settings are refused or the memory is short. Engines
+    // are opened one at a time, each after a reservation of what it needs
+    // (libshine does not check its own allocations, so a short one would
+    // write through a null pointer later).
     bool open(const StreamFormat& format);
     void close();
     bool isOpen() const { return engine_ != nullptr; }
@@ -56,6 +67,10 @@ public:
     // The engine's version, major and minor, from its build information.
     static unsigned versionMajor();
     static unsigned versionMinor();
+
+    // Held across a fork(), so that the child never inherits it taken.
+    static void lockOpening();
+    static void unlockOpening();
 
 private:
     shine_global_flags* engine_ = nullptr;

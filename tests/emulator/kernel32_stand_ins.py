@@ -20,6 +20,7 @@ INVALID_HANDLE = 0xFFFFFFFF
 PSEUDO_PROCESS, PSEUDO_THREAD = 0xFFFFFFFF, 0xFFFFFFFE
 WAIT_OBJECT_0, WAIT_TIMEOUT, INFINITE = 0, 0x102, 0xFFFFFFFF
 THREAD_ID, PROCESS_ID = 0x1004, 0x1000
+GET_MODULE_HANDLE_EX_FLAG_PIN, GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x1, 0x4
 
 
 class Event:
@@ -424,6 +425,16 @@ class Kernel32:
             units += 1
         return self.process.module_handle(self.memory.read(address, 2 * units).decode("utf-16-le"))
 
+    def k_GetModuleHandleExW(self, m):
+        """Only by address (the library pins itself that way); a pinned module
+        stays, which every module here does anyway."""
+        flags, name, result = self._arg(0), self._arg(1), self._arg(2)
+        if not flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS:
+            raise GuestFault("GetModuleHandleExW by name is not modelled")
+        module = self.process.module_containing(name)
+        self.memory.write(result, struct.pack("<I", module))
+        return 1 if module else 0
+
     def k_GetProcAddress(self, m):
         module, name = self._arg(0), self._arg(1)
         if name < 0x10000:
@@ -467,5 +478,5 @@ _ARGUMENTS = {
     "IsDBCSLeadByteEx": 2, "MultiByteToWideChar": 6, "WideCharToMultiByte": 8,
     "CreateFileA": 7, "GetFullPathNameA": 4, "GetFileAttributesA": 1, "GetFileType": 1,
     "GetFileInformationByHandle": 2, "LoadLibraryA": 1, "LoadLibraryW": 1,
-    "GetModuleHandleA": 1, "GetModuleHandleW": 1, "GetProcAddress": 2, "FreeLibrary": 1,
+    "GetModuleHandleA": 1, "GetModuleHandleW": 1, "GetModuleHandleExW": 3, "GetProcAddress": 2, "FreeLibrary": 1,
 }

@@ -202,6 +202,13 @@ class Process:
             raise GuestFault(f"GetProcAddress on {module:#x}, which is no loaded module")
         return image.exports.get(name, 0)
 
+    def module_containing(self, address):
+        for base, image in self.modules.items():
+            if base <= address < base + image.size:
+                return base
+        self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+        return 0
+
     def module_handle(self, name):
         if not name:
             return self._program.base

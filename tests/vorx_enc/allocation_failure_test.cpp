@@ -1,0 +1,195 @@
+// Every allocation of a whole run failed in turn, one per run, through all
+// of the entry points: each call answers 0 or kVorxOutOfMemory and never
+// throws; a run whose calls all answered 0 made the same bytes and the same
+// tagged file as a run without failures; a tag writer that ran short can be
+// called again and succeeds. A worker that runs short costs no code at all.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_label.h"
+#include "failing_allocation.h"
+#include "library_runs.h"
+#include "mp3_check.h"
+#include "vorx_enc/vorx_enc.h"
+#include "shine_engine.h"
+#include "thread_setting.h"
+
+namespace {
+
+constexpr ResultCode kThrew = 0xFFFFFFFF;
+
+template <typename Call>
+ResultCode callCatching(Call call) {
+    try {
+        return call();
+    } catch (...) {
+        return kThrew;
+    }
+}
+
+// Writes with the system's calls only: the test allocates nothing while
+// the switch is armed.
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) return false;
+    const bool written = ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(file) == 0 && written;
+}
+
+struct Outcome {
+    ResultCode failure = kVorxOk;  // the first call that did not answer 0
+    const char* failedCall = "";
+    bool retriedTagFailed = false;
+    std::vector<std::uint8_t> stream;
+    std::vector<std::uint8_t> file;
+};
+
+// One whole run as a program makes it; the switch is armed around it.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::int16_t>& samples, std::string path) : samples_(samples), path_(std::move(path)) {
+        output_.resize(1 << 20);
+        outcome_.stream.reserve(1 << 22);
+    }
+
+    Outcome make(long failingAllocation) {
+        failing_allocation::failNth(failingAllocation);
+        encode();
+        failing_allocation::disarm();
+        if (outcome_.failure == kVorxOk) outcome_.file = mp3_check::readFile(path_);
+        return std::move(outcome_);
+    }
+
+private:
+    bool ok(const char* name, ResultCode result) {
+        if (result == kVorxOk) return true;
+        if (outcome_.failure == kVorxOk) {
+            outcome_.failure = result;
+            outcome_.failedCall = name;
+        }
+        return false;
+    }
+
+    void take(std::uint32_t produced) {
+        outcome_.stream.insert(outcome_.stream.end(), output_.begin(), output_.begin() + produced);
+    }
+
+    // A tag writer that ran short keeps what it needs for another call.
+    void tag(const char* name, ResultCode (*write)(StreamHandle, const char*)) {
+        const ResultCode result = callCatching([&] { return write(handle_, path_.c_str()); });
+        if (ok(name, result) || result != kVorxOutOfMemory) return;
+        failing_allocation::disarm();
+        outcome_.retriedTagFailed = write(handle_, path_.c_str()) != kVorxOk;
+    }
+
+    void encode() {
+        LibraryVersionInfo info = {};
+        beVersion(&info);
+        StreamSettings settings = fixedStreamSettings();
+        std::uint32_t chunk = 0, bufferSize = 0, produced = 0;
+        if (!ok("beInitStream", callCatching([&] { return beInitStream(&settings, &chunk, &bufferSize, &handle_); }))) {
+            return;
+        }
+        if (bufferSize > output_.size()) {
+            ok("outputBufferSize", kThrew);
+            return;
+        }
+        bool fed = true;
+        for (std::size_t at = 0; fed && at < samples_.size(); at += chunk) {
+            const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(chunk, samples_.size() - at));
+            fed = ok("beEncodeChunk", callCatching([&] {
+                return beEncodeChunk(handle_, count, &samples_[at], output_.data(), &produced);
+            }));
+            if (fed) take(produced);
+        }
+        if (fed && ok("beDeinitStream", callCatching([&] { return beDeinitStream(handle_, output_.data(), &produced); }))) {
+            take(produced);
+        } else {
+            fed = false;
+        }
+        // Closing never fails for want of memory.
+        ok("beCloseStream", callCatching([&] { return beCloseStream(handle_); }));
+        if (!fed || outcome_.failure != kVorxOk) return;
+        if (!writeWhole(path_, outcome_.stream)) {
+            ok("writing the file", kThrew);
+            return;
+        }
+        tag("beWriteInfoTag", [](StreamHandle handle, const char* path) { return beWriteInfoTag(handle, path); });
+        tag("beWriteVBRHeader", [](StreamHandle, const char* path) { return beWriteVBRHeader(path); });
+    }
+
+    const std::vector<std::int16_t>& samples_;
+    const std::string path_;
+    std::vector<std::uint8_t> output_;
+    StreamHandle handle_ = 0;
+    Outcome outcome_;
+};
+
+struct SweepCase {
+    const char* label;
+    const char* threads;
+    double seconds;
+};
+
+class EveryAllocationFails : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(EveryAllocationFails, InTurnAndEachCallAnswersZeroOrOutOfMemory) {
+    const ThreadSetting setting(GetParam().threads);
+    library_runs::TempDir dir;
+    const std::vector<std::int16_t> samples = library_runs::chirp(GetParam().seconds, 44100, 2, 0.7);
+    const Outcome reference = ProgramRun(samples, dir.path("reference.mp3")).make(0);
+    ASSERT_EQ(reference.failure, kVorxOk) << reference.failedCall;
+    const long allocations = failing_allocation::counted();
+    ASSERT_GT(allocations, 10);
+    std::printf("%ld allocations in a run\n", allocations);
+
+    long completedDespiteFailure = 0;
+    for (long n = 1;; ++n) {
+        const Outcome outcome = ProgramRun(samples, dir.path("take.mp3")).make(n);
+        if (!failing_allocation::failed()) break;
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
+        ASSERT_TRUE(outcome.failure == kVorxOk || outcome.failure == kVorxOutOfMemory)
+            << outcome.failedCall << " answered " << outcome.failure;
+        EXPECT_FALSE(outcome.retriedTagFailed);
+        // A worker that runs short leaves its segment to another thread.
+        if (failing_allocation::failedOnOtherThread()) {
+            EXPECT_EQ(outcome.failure, kVorxOk) << outcome.failedCall;
+        }
+        if (outcome.failure != kVorxOk) continue;
+        ++completedDespiteFailure;
+        ASSERT_TRUE(outcome.stream == reference.stream);
+        ASSERT_TRUE(outcome.file == reference.file);
+    }
+    std::printf("%ld runs completed with identical bytes despite their failure\n", completedDespiteFailure);
+}
+
+// One thread: every allocation on the caller's thread, in the same order
+// each run. Three: the workers' too, wherever they fall. Two segments and a
+// little, so that a second segment begins with the frames it shares.
+INSTANTIATE_TEST_SUITE_P(Runs, EveryAllocationFails,
+                         ::testing::Values(SweepCase{"OneThread", "1", 2.7}, SweepCase{"ThreeThreads", "3", 2.7}),
+                         CaseLabel());
+
+// libshine's allocations are never failed above: it does not check them.
+// The library reserves what they need before each engine opens.
+TEST(EngineReservation, CoversWhatLibshineAllocatesForAnEngine) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "libshine's allocations are seen only where malloc is replaced";
+    const ThreadSetting setting("1");
+    library_runs::TempDir dir;
+    failing_allocation::failNth(0);
+    const library_runs::Encoding run = library_runs::encode(fixedStreamSettings(), library_runs::chirp(0.1, 44100, 2, 0.5));
+    failing_allocation::disarm();
+    ASSERT_EQ(run.failure, kVorxOk);
+    const std::size_t perEngine = failing_allocation::engineBytes();
+    std::printf("libshine allocated %zu bytes for one engine\n", perEngine);
+    EXPECT_GT(perEngine, 0U);
+    EXPECT_LE(perEngine, vorx::kEngineReservation);
+}
+
+}  // namespace
