@@ -17,13 +17,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from emulated_runs_test import ENVIRONMENT, tone_wav  # noqa: E402
+from emulated_runs_test import ONE_THREAD, tone_wav  # noqa: E402
 from machine import GuestFault  # noqa: E402
 from process import Process  # noqa: E402
 
 
 def emulate(root, program, arguments):
-    process = Process(root, "C:\\app\\" + program, [program, *arguments], "C:\\app", ENVIRONMENT)
+    process = Process(root, "C:\\app\\" + program, [program, *arguments], "C:\\app", ONE_THREAD)
     try:
         status = process.run()
     except GuestFault as fault:
