@@ -47,7 +47,7 @@ def main():
         native = os.path.join(work, "native")
         os.makedirs(native)
         with open(os.path.join(native, "take.wav"), "wb") as wav:
-            wav.write(tone_wav())
+            wav.write(tone_wav(options.native_bin))
         environment = {key: value for key, value in os.environ.items() if key != "LD_LIBRARY_PATH"}
         subprocess.run([os.path.join(options.native_bin, "vorx_demo"), "take.wav"], cwd=native,
                        env=environment, check=True, capture_output=True, timeout=60)

@@ -20,7 +20,6 @@ creation fail after a number of threads.
 """
 
 import argparse
-import math
 import os
 import resource
 import shutil
@@ -120,24 +119,22 @@ CASES = {
 }
 
 
-def tone_wav(seconds=0.3, rate=44100):
-    """Two tones, 441 Hz left and 660 Hz right, behind a 44-byte header."""
-    frames = int(seconds * rate)
-    samples = bytearray()
-    for n in range(frames):
-        left = round(12000 * math.sin(2 * math.pi * 441 * n / rate))
-        right = round(9000 * math.sin(2 * math.pi * 660 * n / rate))
-        samples += struct.pack("<hh", left, right)
-    header = b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt "
-    header += struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16)
-    header += b"data" + struct.pack("<I", len(samples))
-    return header + bytes(samples)
+def tone_wav(native_bin, seconds=0.3, rate=44100):
+    """Two tones, 441 Hz left and 660 Hz right, behind the canonical 44-byte
+    header: written by the native build's make_tone_wav, the tests' one
+    writer of WAV files (the Windows build's is a Windows image)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "tone.wav")
+        subprocess.run([os.path.join(native_bin, "make_tone_wav"), path, str(seconds), "441", "660", "0.35",
+                        str(rate)], check=True)
+        with open(path, "rb") as wav:
+            return wav.read()
 
 
-def chunked_wav(seconds=0.3):
+def chunked_wav(native_bin, seconds=0.3):
     """The same tones, with chunks before the data (one of odd size, with its
     pad byte) and a chunk after it."""
-    plain = tone_wav(seconds)
+    plain = tone_wav(native_bin, seconds)
     fmt, samples = plain[12:36], plain[44:]
     info = b"LIST" + struct.pack("<I", 26) + b"INFOISFT" + struct.pack("<I", 14) + b"vorx emulator\0"
     odd = b"bext" + struct.pack("<I", 1) + b"\x01\x00"
@@ -146,12 +143,15 @@ def chunked_wav(seconds=0.3):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-# Each makes its input from the case's length in seconds.
-INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "rate_22050": lambda seconds: tone_wav(seconds, rate=22050)}
+# Each makes its input with the native build's tool, from the case's length
+# in seconds.
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav,
+          "rate_22050": lambda native_bin, seconds: tone_wav(native_bin, seconds, rate=22050)}
 
 
-def lay_out(root, case, program, library):
-    """The case's directories under root; the working directory."""
+def lay_out(root, case, program, library, input_bytes):
+    """The case's directories under root, its input holding input_bytes;
+    the working directory."""
     app, cwd, output = (os.path.join(root, *parts) for parts in (["app"], ["work", "a", "b"], ["work", "output"]))
     for directory in (app, cwd, output):
         os.makedirs(directory)
@@ -166,7 +166,7 @@ def lay_out(root, case, program, library):
             damaged.write(DAMAGED_LIBRARY)
     if case.input_name:
         with open(os.path.join(cwd, case.input_name), "wb") as wav:
-            wav.write(INPUTS[case.wav](case.seconds))
+            wav.write(input_bytes)
     return cwd
 
 
@@ -178,9 +178,9 @@ def files_in(directory):
     return result
 
 
-def run_native(root, case, native_bin, file_size_limit=None):
+def run_native(root, case, native_bin, input_bytes, file_size_limit=None):
     program = os.path.join(native_bin, PROGRAM_NAME)
-    cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"))
+    cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"), input_bytes)
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("LD_LIBRARY_PATH", "VORX_ENC_THREADS")}
     environment.update(case.environment)
@@ -196,13 +196,13 @@ def run_native(root, case, native_bin, file_size_limit=None):
     return done.returncode, done.stdout, done.stderr, files_in(cwd)
 
 
-def medium_room(case, root, native_bin):
+def medium_room(case, root, native_bin, input_bytes):
     """The bytes the case's medium holds: half the output, or all of it
     but its last byte."""
     if case.medium_fills is None:
         return None
     _, _, _, files = run_native(os.path.join(root, "whole"), Case(**{**case.__dict__, "medium_fills": None}),
-                                native_bin)
+                                native_bin, input_bytes)
     size = len(files[case.input_name + ".mp3"])
     return size // 2 if case.medium_fills == "mid-stream" else size - 1
 
@@ -221,8 +221,8 @@ def windows_images(case, windows_bin, package_config, work):
     return os.path.join(unpacked, PROGRAM_NAME + ".exe"), os.path.join(unpacked, "vorx_enc.dll")
 
 
-def run_emulated(root, case, images, room):
-    cwd = lay_out(root, case, *images)
+def run_emulated(root, case, images, room, input_bytes):
+    cwd = lay_out(root, case, *images, input_bytes)
     process = Process(root, "C:\\app\\" + PROGRAM_NAME + ".exe", [PROGRAM_NAME, *case.arguments],
                       "C:\\work\\a\\b", case.environment, processors=case.processors,
                       inherited_error_mode=INHERITED_ERROR_MODE,
@@ -332,11 +332,13 @@ def main():
         sys.exit(f"FAIL: no native {PROGRAM_NAME} and vorx_enc.so in {options.native_bin} to compare with: "
                  "build the default preset first (scripts/check does)")
     case = CASES[options.case]
+    # One input for every run of the case.
+    input_bytes = INPUTS[case.wav](options.native_bin, case.seconds)
     with tempfile.TemporaryDirectory() as work:
-        room = medium_room(case, work, options.native_bin)
-        native = run_native(os.path.join(work, "native"), case, options.native_bin, room)
+        room = medium_room(case, work, options.native_bin, input_bytes)
+        native = run_native(os.path.join(work, "native"), case, options.native_bin, input_bytes, room)
         images = windows_images(case, options.windows_bin, options.package_config, work)
-        emulated, process = run_emulated(os.path.join(work, "windows"), case, images, room)
+        emulated, process = run_emulated(os.path.join(work, "windows"), case, images, room, input_bytes)
     failures = check_process(case, process) + compare(case, native, emulated)
     if case.hangs_at_exit_until:
         failures.append(f"the run ended, which it was known not to do until {case.hangs_at_exit_until}: "
