@@ -6,6 +6,7 @@
 #include "encoder_entry_points.h"
 #include "encoding_loop.h"
 #include "encoding_run.h"
+#include "error_dialogs.h"
 #include "standard_streams.h"
 #include "stream_setup.h"
 #include "version_banner.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // standard stream and take the console text into it.
     if (!platform::openMissingStandardStreams()) return kExitFailure;
     platform::outliveConsoleReader();
+    platform::turnOffErrorDialogs();
 
     if (!readCommandLine(argc, argv, run)) return kExitFailure;
     if (!bindEncoderLibrary()) return kExitFailure;

@@ -7,8 +7,9 @@
 namespace platform {
 
 // 64-bit seek and tell on a C stream: std::fseek and std::ftell take a long,
-// which is 32 bits on Windows and would stop at 2 GiB.
-bool seekFile(std::FILE* file, std::int64_t offset, int origin);
+// which is 32 bits on Windows and would stop at 2 GiB. After a failed seek
+// the stream is not where the caller wants it, so the result is always read.
+[[nodiscard]] bool seekFile(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t tellFile(std::FILE* file);
 
 // True when the stream is attached to a console (a terminal), where text

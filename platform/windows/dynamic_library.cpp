@@ -4,11 +4,9 @@
 
 namespace platform {
 
+// note: a damaged or foreign DLL gives null rather than a dialog because
+// the program turned the dialogs off at start-up (error_dialogs.h).
 LibraryHandle loadLibrary(const char* windowsName) {
-    // A damaged or foreign DLL, or a drive without a medium on the search
-    // path, would otherwise open a modal message box, and an unattended run
-    // would wait on it instead of getting null back.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     return LoadLibraryA(windowsName);
 }
 

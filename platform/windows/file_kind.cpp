@@ -2,8 +2,9 @@
 
 #include <io.h>
 #include <stdio.h>
-#include <string.h>
 #include <windows.h>
+
+#include "namespaced_path.h"
 
 namespace platform {
 
@@ -18,17 +19,14 @@ FileKind kindOfHandle(HANDLE handle) {
     }
 }
 
-// A name in the device namespace (\\.\COM1, \\.\pipe\x) or one that the
-// system reserves for a device (NUL, CON, COM1, also with a folder before
-// it) has a full path beginning with \\.\ -- unless a drive follows, which
-// is a path to an ordinary file written through that namespace.
+// A name in either namespace (\\.\COM1, \\?\C:) or one that the system
+// reserves for a device (NUL, CON, COM1, also with a folder before it,
+// which GetFullPathNameA turns into \\.\NUL) is told by its full path.
 FileKind kindOfDeviceName(const char* name) {
     char fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
-    if (length < 4 || length >= MAX_PATH || strncmp(fullPath, "\\\\.\\", 4) != 0) return FileKind::none;
-    const char* rest = fullPath + 4;
-    if (rest[0] != '\0' && rest[1] == ':') return FileKind::none;
-    return _strnicmp(rest, "pipe\\", 5) == 0 ? FileKind::pipe : FileKind::device;
+    if (length == 0 || length >= MAX_PATH) return FileKind::none;
+    return kindOfNamespacedPath(fullPath);
 }
 
 }  // namespace

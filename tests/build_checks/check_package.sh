@@ -22,13 +22,7 @@ emulator=$source_dir/tests/emulator/run_windows_program.py
 zip_name=vorx_demo-$version-win32.zip
 source_zip_name=vorx_demo-$version-win32-source.zip
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/scratch.sh"
 
 cpack --config "$build_dir/CPackConfig.cmake" -B "$work" >/dev/null
 for made in "$zip_name" "$source_zip_name"; do

@@ -16,14 +16,8 @@ set -euo pipefail
 mode=$1 build_dir=$2 config=$3 make_tone_wav=$4 program=$5
 shift 5
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/scratch.sh"
 prefix=$work/prefix
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 cmake --install "$build_dir" --config "$config" --prefix "$prefix" >/dev/null
 

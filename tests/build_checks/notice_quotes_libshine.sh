@@ -7,13 +7,7 @@
 set -euo pipefail
 
 kept=$1 notice=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/scratch.sh"
 
 dsc=$(find "$kept" -maxdepth 1 -name '*.dsc' | head -n 1)
 [ -n "$dsc" ] || fail "no source package in $kept (the notice is checked against Debian's, not a tree of one's own)"

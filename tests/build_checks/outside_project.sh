@@ -15,14 +15,8 @@ set -euo pipefail
 build_dir=$1 config=$2 make_tone_wav=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/scratch.sh"
 prefix=$work/prefix
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # Shows a command, then runs it.
 run() {

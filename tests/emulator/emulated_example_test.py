@@ -17,13 +17,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from emulated_runs_test import ENVIRONMENT, tone_wav  # noqa: E402
+from emulated_runs_test import ONE_THREAD, tone_wav  # noqa: E402
 from machine import GuestFault  # noqa: E402
 from process import Process  # noqa: E402
 
 
 def emulate(root, program, arguments):
-    process = Process(root, "C:\\app\\" + program, [program, *arguments], "C:\\app", ENVIRONMENT)
+    process = Process(root, "C:\\app\\" + program, [program, *arguments], "C:\\app", ONE_THREAD)
     try:
         status = process.run()
     except GuestFault as fault:
@@ -47,7 +47,7 @@ def main():
         native = os.path.join(work, "native")
         os.makedirs(native)
         with open(os.path.join(native, "take.wav"), "wb") as wav:
-            wav.write(tone_wav())
+            wav.write(tone_wav(options.native_bin))
         environment = {key: value for key, value in os.environ.items() if key != "LD_LIBRARY_PATH"}
         subprocess.run([os.path.join(options.native_bin, "vorx_demo"), "take.wav"], cwd=native,
                        env=environment, check=True, capture_output=True, timeout=60)

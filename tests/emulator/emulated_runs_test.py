@@ -10,22 +10,32 @@ Both sides get the same layout: the program in app/, its library beside it,
 or at work/output/ (the loader's ..\\..\\output\\ from the working directory
 work/a/b/), or nowhere; the input in work/a/b/. The native reference is run
 here, at test time, from the native build.
+
+The cases with the library's default thread count run its workers as i386
+code on the emulated processors that the case gives the process, some with
+a forced switch between threads every so many instructions, and all end
+with the same bytes as the native run with its own thread count. A case can
+also fill the output's medium (natively a file-size limit) or have thread
+creation fail after a number of threads.
 """
 
 import argparse
-import math
 import os
+import resource
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
-from dataclasses import dataclass
+import zipfile
+from dataclasses import dataclass, field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 try:
+    from guest_threads import GuestDeadlock
     from machine import GuestFault
     from process import Process
 except ImportError as missing:
@@ -33,8 +43,16 @@ except ImportError as missing:
              f"(apt-get install --no-install-recommends python3-unicorn python3-pefile): {missing}")
 
 PROGRAM_NAME = "vorx_demo"
-ENVIRONMENT = {"VORX_ENC_THREADS": "1"}
+ONE_THREAD = {"VORX_ENC_THREADS": "1"}
+DEFAULT_THREADS = {}
 DAMAGED_LIBRARY = b"this is no library\n" * 100
+# What the parent hands the program (no fault dialog), and what the program
+# adds to it once at start-up, so that no error box waits for a user.
+INHERITED_ERROR_MODE = 0x0002            # SEM_NOGPFAULTERRORBOX
+PROGRAM_ERROR_MODE = 0x0001 | 0x8000     # SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX
+# A forced switch every this many instructions: thousands of switches in a
+# 20 s conversion, and the case still quick.
+SWITCH_EVERY = 50000
 
 
 @dataclass
@@ -45,10 +63,38 @@ class Case:
     status: int           # the native status the case is about
     makes_output: bool
     wav: str = "plain"    # which of INPUTS the input file holds
+    seconds: float = 0.3  # of tone in the input
+    environment: dict = field(default_factory=lambda: ONE_THREAD)
+    processors: int = 1   # the emulated process's affinity mask has this many bits
+    switch_every: int = 0  # instructions between forced switches, 0 for none
+    threads_before_failure: int = None  # _beginthreadex fails after this many
+    medium_fills: str = None  # "mid-stream" or "at the last write"
+    images: str = "build"     # "build", or "package": the stripped images of the zip
+    relocated: bool = False   # both images away from their preferred base
+    # Why the run is known to hang at the process's end for now, if it is:
+    # the case then passes only while it does, and fails once it ends.
+    hangs_at_exit_until: str = None
 
 
 TAKE = "take.wav"
 NON_ASCII = "Grüße ☃ テイク.wav"
+FULL_MEDIUM = "Output file write error"
+
+
+def threaded(seconds, processors, **more):
+    return Case([TAKE], "beside", TAKE, 0, True, seconds=seconds, environment=DEFAULT_THREADS,
+                processors=processors, **more)
+
+
+def full_medium(where):
+    # note: the library gives a segment's frames back once it is encoded and
+    # keeps up to twice its worker count in flight, so on 2 processors the
+    # first half of the output comes while about 10 of the 20 s are still
+    # to be read: the medium fills mid-stream with the workers busy.
+    return Case([TAKE], "beside", TAKE, 255, True, seconds=20, environment=DEFAULT_THREADS, processors=2,
+                medium_fills=where)
+
+
 CASES = {
     "usage": Case([], "beside", TAKE, 255, False),
     "missing_input": Case(["nothing.wav"], "beside", TAKE, 255, False),
@@ -59,27 +105,36 @@ CASES = {
     "conversion_of_non_ascii_name": Case([NON_ASCII], "beside", NON_ASCII, 0, True),
     "conversion_of_chunked_wav": Case([TAKE], "beside", TAKE, 0, True, "chunked"),
     "refusal_of_22050_hz": Case([TAKE], "beside", TAKE, 255, False, "rate_22050"),
+    "default_threads_on_2_processors": threaded(20, 2),
+    "default_threads_on_8_processors": threaded(20, 8),
+    "default_threads_on_2_processors_switched": threaded(20, 2, switch_every=SWITCH_EVERY),
+    "default_threads_on_8_processors_switched": threaded(20, 8, switch_every=SWITCH_EVERY),
+    "no_thread_starts": threaded(8, 4, threads_before_failure=0),
+    "threads_fail_after_1": threaded(8, 4, threads_before_failure=1),
+    "threads_fail_after_2": threaded(8, 4, threads_before_failure=2),
+    "full_medium_mid_stream": full_medium("mid-stream"),
+    "full_medium_at_the_last_write": full_medium("at the last write"),
+    "packaged_images": threaded(8, 2, images="package"),
+    "relocated_images": threaded(8, 2, relocated=True),
 }
 
 
-def tone_wav(seconds=0.3, rate=44100):
-    """Two tones, 441 Hz left and 660 Hz right, behind a 44-byte header."""
-    frames = int(seconds * rate)
-    samples = bytearray()
-    for n in range(frames):
-        left = round(12000 * math.sin(2 * math.pi * 441 * n / rate))
-        right = round(9000 * math.sin(2 * math.pi * 660 * n / rate))
-        samples += struct.pack("<hh", left, right)
-    header = b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt "
-    header += struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16)
-    header += b"data" + struct.pack("<I", len(samples))
-    return header + bytes(samples)
+def tone_wav(native_bin, seconds=0.3, rate=44100):
+    """Two tones, 441 Hz left and 660 Hz right, behind the canonical 44-byte
+    header: written by the native build's make_tone_wav, the tests' one
+    writer of WAV files (the Windows build's is a Windows image)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "tone.wav")
+        subprocess.run([os.path.join(native_bin, "make_tone_wav"), path, str(seconds), "441", "660", "0.35",
+                        str(rate)], check=True)
+        with open(path, "rb") as wav:
+            return wav.read()
 
 
-def chunked_wav():
+def chunked_wav(native_bin, seconds=0.3):
     """The same tones, with chunks before the data (one of odd size, with its
     pad byte) and a chunk after it."""
-    plain = tone_wav()
+    plain = tone_wav(native_bin, seconds)
     fmt, samples = plain[12:36], plain[44:]
     info = b"LIST" + struct.pack("<I", 26) + b"INFOISFT" + struct.pack("<I", 14) + b"vorx emulator\0"
     odd = b"bext" + struct.pack("<I", 1) + b"\x01\x00"
@@ -88,11 +143,15 @@ def chunked_wav():
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "rate_22050": lambda: tone_wav(rate=22050)}
+# Each makes its input with the native build's tool, from the case's length
+# in seconds.
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav,
+          "rate_22050": lambda native_bin, seconds: tone_wav(native_bin, seconds, rate=22050)}
 
 
-def lay_out(root, case, program, library):
-    """The case's directories under root; the working directory."""
+def lay_out(root, case, program, library, input_bytes):
+    """The case's directories under root, its input holding input_bytes;
+    the working directory."""
     app, cwd, output = (os.path.join(root, *parts) for parts in (["app"], ["work", "a", "b"], ["work", "output"]))
     for directory in (app, cwd, output):
         os.makedirs(directory)
@@ -107,7 +166,7 @@ def lay_out(root, case, program, library):
             damaged.write(DAMAGED_LIBRARY)
     if case.input_name:
         with open(os.path.join(cwd, case.input_name), "wb") as wav:
-            wav.write(INPUTS[case.wav]())
+            wav.write(input_bytes)
     return cwd
 
 
@@ -119,28 +178,96 @@ def files_in(directory):
     return result
 
 
-def run_native(root, case, native_bin):
+def run_native(root, case, native_bin, input_bytes, file_size_limit=None):
     program = os.path.join(native_bin, PROGRAM_NAME)
-    cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"))
-    environment = {key: value for key, value in os.environ.items() if key != "LD_LIBRARY_PATH"}
-    environment.update(ENVIRONMENT)
+    cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"), input_bytes)
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("LD_LIBRARY_PATH", "VORX_ENC_THREADS")}
+    environment.update(case.environment)
+
+    def limit_file_size():
+        # A write beyond the limit fails with EFBIG, as on a full medium,
+        # instead of raising SIGXFSZ.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     done = subprocess.run([PROGRAM_NAME, *case.arguments], executable=os.path.join(root, "app", PROGRAM_NAME),
-                          cwd=cwd, env=environment, capture_output=True, timeout=60)
+                          cwd=cwd, env=environment, capture_output=True, timeout=60,
+                          preexec_fn=limit_file_size if file_size_limit is not None else None)
     return done.returncode, done.stdout, done.stderr, files_in(cwd)
 
 
-def run_emulated(root, case, windows_bin):
-    cwd = lay_out(root, case, os.path.join(windows_bin, PROGRAM_NAME + ".exe"),
-                  os.path.join(windows_bin, "vorx_enc.dll"))
+def medium_room(case, root, native_bin, input_bytes):
+    """The bytes the case's medium holds: half the output, or all of it
+    but its last byte."""
+    if case.medium_fills is None:
+        return None
+    _, _, _, files = run_native(os.path.join(root, "whole"), Case(**{**case.__dict__, "medium_fills": None}),
+                                native_bin, input_bytes)
+    size = len(files[case.input_name + ".mp3"])
+    return size // 2 if case.medium_fills == "mid-stream" else size - 1
+
+
+def windows_images(case, windows_bin, package_config, work):
+    """The program and the library that the case runs: the build's, or
+    those of the zip that CPack makes from it (stripped)."""
+    if case.images == "build":
+        return os.path.join(windows_bin, PROGRAM_NAME + ".exe"), os.path.join(windows_bin, "vorx_enc.dll")
+    made = os.path.join(work, "package")
+    subprocess.run(["cpack", "--config", package_config, "-B", made], check=True, capture_output=True)
+    zips = [name for name in os.listdir(made) if name.endswith(".zip")]
+    with zipfile.ZipFile(os.path.join(made, zips[0])) as package:
+        package.extractall(os.path.join(made, "unpacked"))
+    unpacked = os.path.join(made, "unpacked", "bin")
+    return os.path.join(unpacked, PROGRAM_NAME + ".exe"), os.path.join(unpacked, "vorx_enc.dll")
+
+
+def run_emulated(root, case, images, room, input_bytes):
+    cwd = lay_out(root, case, *images, input_bytes)
     process = Process(root, "C:\\app\\" + PROGRAM_NAME + ".exe", [PROGRAM_NAME, *case.arguments],
-                      "C:\\work\\a\\b", ENVIRONMENT)
+                      "C:\\work\\a\\b", case.environment, processors=case.processors,
+                      inherited_error_mode=INHERITED_ERROR_MODE,
+                      threads_before_failure=case.threads_before_failure, medium_room=room,
+                      relocated=case.relocated)
+    process.machine.switch_every = case.switch_every
     try:
         status = process.run()
-    except GuestFault as fault:
-        sys.stdout.buffer.write(b"emulated stdout: " + bytes(process.stdout) + b"\n")
+    except (GuestFault, GuestDeadlock) as fault:
+        sys.stdout.buffer.write(b"emulated stdout, its end: " + bytes(process.stdout[-200:]) + b"\n")
         sys.stdout.buffer.write(b"emulated stderr: " + bytes(process.stderr) + b"\n")
-        raise SystemExit(f"FAIL: the emulated run faulted: {fault}")
-    return status, bytes(process.stdout), bytes(process.stderr), files_in(cwd)
+        if not isinstance(fault, GuestDeadlock):
+            raise SystemExit(f"FAIL: the emulated run faulted: {fault}") from fault
+        if case.hangs_at_exit_until and process.ending:
+            print(f"known to hang at exit until {case.hangs_at_exit_until}; as expected:\n{fault}")
+            raise SystemExit(0) from fault
+        raise SystemExit(f"FAIL: the emulated run deadlocked: {fault}") from fault
+    return (status, bytes(process.stdout), bytes(process.stderr), files_in(cwd)), process
+
+
+def check_process(case, process):
+    """What the emulated process did beside its output: the threads it
+    started, the images' bases, its error mode."""
+    failures = []
+    machine, kernel32 = process.machine, process.kernel32
+    workers = len(machine.threads) - 1
+    print(f"emulated processors {case.processors}, worker threads started {workers}, "
+          f"forced switches {machine.forced_switches}")
+    if case.threads_before_failure is not None:
+        if workers != case.threads_before_failure:
+            failures.append(f"{workers} threads started, the case lets {case.threads_before_failure} start")
+    elif "VORX_ENC_THREADS" not in case.environment and case.makes_output and not 2 <= workers <= case.processors:
+        failures.append(f"{workers} worker threads on {case.processors} processors")
+    if case.switch_every and machine.forced_switches < 1000:
+        failures.append(f"only {machine.forced_switches} forced switches")
+    for image in process.modules.values():
+        moved = image.base != image.preferred_base
+        if moved != case.relocated:
+            failures.append(f"{image.name} at {image.base:#x}, {'away from' if moved else 'at'} its preferred base")
+    wanted = INHERITED_ERROR_MODE | PROGRAM_ERROR_MODE
+    print(f"error mode {kernel32.error_mode:#06x}, set {kernel32.error_mode_changes} times")
+    if kernel32.error_mode != wanted or kernel32.error_mode_changes != 1:
+        failures.append(f"error mode {kernel32.error_mode:#x} set {kernel32.error_mode_changes} times: "
+                        f"want {wanted:#x} (the inherited flags and the program's), set once")
+    return failures
 
 
 def compare(case, native, emulated):
@@ -152,7 +279,19 @@ def compare(case, native, emulated):
         failures.append(f"the native run ended with {native_status}, the case is about {case.status}")
     if status & 0xFF != native_status or status not in (0, -1):
         failures.append(f"Windows exit status {status}, native {native_status}")
-    for stream, native_text, text in (("stdout", native_out, out), ("stderr", native_err, err)):
+    # note: where a full medium shows natively depends on the C library's
+    # buffering, so the progress lines printed before it may differ.
+    streams = [("stderr", native_err, err)]
+    if case.medium_fills is None:
+        streams.insert(0, ("stdout", native_out, out))
+    elif native_err != FULL_MEDIUM.encode():
+        failures.append(f"the native run said {native_err!r}, the case is about {FULL_MEDIUM!r}")
+    if case.medium_fills == "mid-stream":
+        progress = out.rsplit(b"Done: ", 1)[-1].split(b"%", 1)[0]
+        print(f"the emulated run stopped at {progress.decode()}% of its input")
+        if not progress or float(progress) > 75:
+            failures.append(f"the medium filled at {progress!r}% of the input, not mid-stream")
+    for stream, native_text, text in streams:
         line_ends = text.count(b"\r\n")
         lone_line_feeds = text.count(b"\n") - line_ends
         as_lf = text.replace(b"\r\n", b"\n")
@@ -185,6 +324,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--windows-bin", required=True)
     parser.add_argument("--native-bin", required=True)
+    parser.add_argument("--package-config", help="the build's CPackConfig.cmake, for the packaged images")
     parser.add_argument("case", choices=sorted(CASES))
     options = parser.parse_args()
     native_program = os.path.join(options.native_bin, PROGRAM_NAME)
@@ -192,10 +332,17 @@ def main():
         sys.exit(f"FAIL: no native {PROGRAM_NAME} and vorx_enc.so in {options.native_bin} to compare with: "
                  "build the default preset first (scripts/check does)")
     case = CASES[options.case]
+    # One input for every run of the case.
+    input_bytes = INPUTS[case.wav](options.native_bin, case.seconds)
     with tempfile.TemporaryDirectory() as work:
-        native = run_native(os.path.join(work, "native"), case, options.native_bin)
-        emulated = run_emulated(os.path.join(work, "windows"), case, options.windows_bin)
-    failures = compare(case, native, emulated)
+        room = medium_room(case, work, options.native_bin, input_bytes)
+        native = run_native(os.path.join(work, "native"), case, options.native_bin, input_bytes, room)
+        images = windows_images(case, options.windows_bin, options.package_config, work)
+        emulated, process = run_emulated(os.path.join(work, "windows"), case, images, room, input_bytes)
+    failures = check_process(case, process) + compare(case, native, emulated)
+    if case.hangs_at_exit_until:
+        failures.append(f"the run ended, which it was known not to do until {case.hangs_at_exit_until}: "
+                        "drop the case's mark")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

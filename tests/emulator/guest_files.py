@@ -7,19 +7,39 @@ does. Open files are the C runtime's: a descriptor, a FILE record in guest
 memory, and text mode, which writes each "\\n" as "\\r\\n".
 """
 
+import errno
 import os
 
 
+class MediumFull(OSError):
+    """A write that found the medium full after `written` of its bytes."""
+
+    def __init__(self, written):
+        super().__init__(errno.ENOSPC, "the medium is full")
+        self.written = written
+
+
 class GuestFileSystem:
-    def __init__(self, root, cwd, code_page):
+    def __init__(self, root, cwd, code_page, room=None):
         self.root = os.path.abspath(root)
         self.cwd = cwd  # a guest path, "C:\\..."
         self.code_page = code_page
+        self.room = room  # the bytes that writes may still add, None for no end
+
+    def take_room(self, size):
+        """How many of size bytes the medium still takes."""
+        if self.room is None:
+            return size
+        taken = min(size, self.room)
+        self.room -= taken
+        return taken
 
     def host_path(self, name):
         """The host path for a guest name, or None if it leaves drive C:."""
         text = name.decode(self.code_page) if isinstance(name, bytes) else name
         text = text.replace("/", "\\")
+        if text.startswith("\\\\?\\"):
+            text = text[4:]  # the long-path form of an ordinary name
         if len(text) >= 2 and text[1] == ":":
             if text[0].upper() != "C":
                 return None
@@ -46,8 +66,8 @@ class GuestFileSystem:
         any extension, is that device in the \\\\.\\ namespace."""
         text = name.decode(self.code_page) if isinstance(name, bytes) else name
         text = text.replace("/", "\\")
-        if text.startswith("\\\\.\\"):
-            return text
+        if text.startswith(("\\\\.\\", "\\\\?\\")):
+            return text  # not parsed, as the system leaves names in either namespace
         device = text.rsplit("\\", 1)[-1].split(".", 1)[0].rstrip(" ").upper()
         if device in _DEVICE_NAMES:
             return "\\\\.\\" + device
@@ -75,30 +95,31 @@ def _matching_case(directory, name):
 
 
 class OpenFile:
-    def __init__(self, stream, text_mode, path=None, capture=None):
+    def __init__(self, stream, text_mode, path=None, capture=None, medium=None):
         self.stream = stream          # a host file object, or None for a capture
         self.capture = capture        # bytearray of a console stream
         self.text_mode = text_mode
         self.path = path
+        self.medium = medium          # the file system whose room it takes
         self.error = False
-        self.at_end = False
 
     def write(self, data):
         if self.text_mode:
             data = data.replace(b"\n", b"\r\n")
         if self.capture is not None:
             self.capture += data
-        else:
-            self.stream.write(data)
+            return len(data)
+        room = self.medium.take_room(len(data)) if self.medium else len(data)
+        self.stream.write(data[:room])
+        if room < len(data):
+            self.stream.flush()
+            raise MediumFull(room)
         return len(data)
 
     def read(self, size):
         if self.stream is None:
             return b""
-        data = self.stream.read(size)
-        if len(data) < size:
-            self.at_end = True
-        return data
+        return self.stream.read(size)
 
 
 def open_mode(mode):

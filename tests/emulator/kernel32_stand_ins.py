@@ -1,46 +1,73 @@
 """Stand-ins for the KERNEL32.dll functions our images import.
 
-All are stdcall: each entry gives the number of 32-bit arguments, which the
-stub's `ret N` pops. The process has one thread; synchronisation objects
-keep their state, and a wait that could only end by another thread's doing
-is a fault, since here it would never end.
+All are stdcall: each declares the number of 32-bit arguments, which its
+stub's `ret N` pops. The threads are the machine's (guest_threads.py): the
+last error and the TLS values are each thread's own, and a wait that is not
+satisfied at once blocks the calling thread until another thread, or the
+virtual clock, ends it.
 """
 
 import os
 import stat
 import struct
 
+from guest_threads import CriticalSection, CriticalSectionWait, Event, ObjectWait, Semaphore, SleepWait
 from machine import GuestFault
 
 ERROR_FILE_NOT_FOUND, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND = 2, 126, 127
-ERROR_PATH_NOT_FOUND, ERROR_INVALID_HANDLE, ERROR_ENVVAR_NOT_FOUND = 3, 6, 203
+ERROR_PATH_NOT_FOUND, ERROR_INVALID_HANDLE, ERROR_TOO_MANY_POSTS = 3, 6, 298
 INVALID_FILE_ATTRIBUTES, FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE = 0xFFFFFFFF, 0x10, 0x20
 FILE_TYPE_UNKNOWN, FILE_TYPE_DISK, FILE_TYPE_CHAR, FILE_TYPE_PIPE = 0, 1, 2, 3
 INVALID_HANDLE = 0xFFFFFFFF
 PSEUDO_PROCESS, PSEUDO_THREAD = 0xFFFFFFFF, 0xFFFFFFFE
-WAIT_OBJECT_0, WAIT_TIMEOUT, INFINITE = 0, 0x102, 0xFFFFFFFF
-THREAD_ID, PROCESS_ID = 0x1004, 0x1000
-GET_MODULE_HANDLE_EX_FLAG_PIN, GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x1, 0x4
+WAIT_TIMEOUT, INFINITE = 0x102, 0xFFFFFFFF
+DUPLICATE_CLOSE_SOURCE = 1
+PROCESS_ID = 0x1000
+TLS_SLOTS = 1088  # 64 in the TEB, 1024 in its expansion
+
+# Imported by the static runtime for paths our programs never take
+# (cancelling or inspecting another thread, a system error's text); a call
+# to one faults with its reason.
+NOT_MODELLED = {
+    "GetThreadContext": "pthread_cancel of a running thread",
+    "SetThreadContext": "pthread_cancel of a running thread",
+    "OpenProcess": "winpthreads' process-shared objects",
+    "FormatMessageA": "the text of a Windows error code",
+    "LocalFree": "the text of a Windows error code",
+}
+GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4
 
 
-class Event:
-    def __init__(self, manual_reset, signalled):
-        self.manual_reset = manual_reset
-        self.signalled = signalled
+def stdcall(arguments):
+    """Declares a stand-in's count of 32-bit arguments."""
+    def declare(function):
+        function.stdcall_arguments = arguments
+        return function
+    return declare
 
 
 class Kernel32:
     def __init__(self, process):
         self.process = process
+        self.machine = process.machine
         self.memory = process.machine.memory
-        self.last_error = 0
-        self.error_mode = 0
+        self.error_mode = process.inherited_error_mode
+        self.error_mode_changes = 0
         self.handles = {}
         self.next_handle = 0x100
-        self.tls_slots = {}
+        self.tls_indexes = set()
+        self.critical_sections = {}
+
+    @property
+    def last_error(self):
+        return self.machine.current.last_error
+
+    @last_error.setter
+    def last_error(self, value):
+        self.machine.current.last_error = value
 
     def _arg(self, index):
-        return self.process.machine.arg(index)
+        return self.machine.arg(index)
 
     def _existing_path(self, index):
         """The host path of the guest name in argument `index`, or None (with
@@ -51,7 +78,13 @@ class Kernel32:
             return None
         return path
 
-    def _new_handle(self, value):
+    def _wide_string(self, address):
+        units = 0
+        while self.memory.read(address + 2 * units, 2) != b"\0\0":
+            units += 1
+        return self.memory.read(address, 2 * units).decode("utf-16-le")
+
+    def new_handle(self, value):
         handle = self.next_handle
         self.next_handle += 4
         self.handles[handle] = value
@@ -61,234 +94,287 @@ class Kernel32:
         for handle, value in self.handles.items():
             if value is open_file:
                 return handle
-        return self._new_handle(open_file)
+        return self.new_handle(open_file)
+
+    def _object(self, handle):
+        if handle == PSEUDO_THREAD:
+            return self.machine.current
+        waited = self.handles.get(handle)
+        if waited is None:
+            raise GuestFault(f"handle {handle:#x} is not open")
+        return waited
 
     def functions(self):
         """name -> (handler, number of arguments)."""
-        return {name[2:]: (getattr(self, name), _ARGUMENTS[name[2:]])
+        return {name[2:]: (getattr(self, name), getattr(self, name).stdcall_arguments)
                 for name in dir(self) if name.startswith("k_")}
 
     # Errors and the process.
 
+    @stdcall(0)
     def k_GetLastError(self, m):
         return self.last_error
 
+    @stdcall(1)
     def k_SetLastError(self, m):
         self.last_error = self._arg(0)
         return None
 
+    @stdcall(1)
     def k_SetErrorMode(self, m):
         previous, self.error_mode = self.error_mode, self._arg(0)
+        self.error_mode_changes += 1
         return previous
 
+    @stdcall(0)
     def k_GetErrorMode(self, m):
         return self.error_mode
 
+    @stdcall(1)
     def k_SetUnhandledExceptionFilter(self, m):
         return 0
 
+    @stdcall(2)
     def k_AddVectoredExceptionHandler(self, m):
-        return self._new_handle("vectored handler")
+        return self.new_handle("vectored handler")
 
+    @stdcall(1)
     def k_RemoveVectoredExceptionHandler(self, m):
         return 1
 
+    @stdcall(0)
     def k_IsDebuggerPresent(self, m):
         return 0
 
+    @stdcall(1)
     def k_OutputDebugStringA(self, m):
         return None
 
-    def k_ExitProcess(self, m):
-        self.process.end_process(_signed32(self._arg(0)), [])
 
+    @stdcall(4)
     def k_RaiseException(self, m):
         raise GuestFault(f"RaiseException({self._arg(0):#x}): structured exceptions are not modelled")
 
+    @stdcall(0)
     def k_GetCurrentProcess(self, m):
         return PSEUDO_PROCESS
 
+    @stdcall(0)
     def k_GetCurrentProcessId(self, m):
         return PROCESS_ID
 
-    def k_GetCurrentThread(self, m):
-        return PSEUDO_THREAD
-
-    def k_GetCurrentThreadId(self, m):
-        return THREAD_ID
-
+    @stdcall(1)
     def k_GetStartupInfoA(self, m):
         self.memory.write(self._arg(0), struct.pack("<I", 68) + bytes(64))
         return None
 
+    # The clock: virtual milliseconds, which pass only while every thread
+    # waits (guest_threads.py).
+
+    def _now_ms(self):
+        return 1000 + self.machine.scheduler.clock_ms
+
+    @stdcall(1)
     def k_GetSystemTimeAsFileTime(self, m):
-        self.memory.write(self._arg(0), struct.pack("<Q", 0x01DB000000000000))
+        self.memory.write(self._arg(0), struct.pack("<Q", 0x01DB000000000000 + 10000 * self._now_ms()))
         return None
 
+    @stdcall(0)
     def k_GetTickCount64(self, m):
-        return (1000, 0)
+        now = self._now_ms()
+        return (now & 0xFFFFFFFF, now >> 32)
 
-    def k_QueryPerformanceCounter(self, m):
-        self.memory.write(self._arg(0), struct.pack("<q", 1000))
-        return 1
+    # Threads.
 
-    def k_QueryPerformanceFrequency(self, m):
-        self.memory.write(self._arg(0), struct.pack("<q", 1000000))
-        return 1
+    @stdcall(0)
+    def k_GetCurrentThread(self, m):
+        return PSEUDO_THREAD
 
-    def k_Sleep(self, m):
-        return None
+    @stdcall(0)
+    def k_GetCurrentThreadId(self, m):
+        return m.current.id
 
-    def k_GetEnvironmentVariableA(self, m):
-        name = self.memory.read_cstring(self._arg(0)).decode()
-        value = self.process.environment.get(name)
-        if value is None:
-            self.last_error = ERROR_ENVVAR_NOT_FOUND
-            return 0
-        data = value.encode()
-        if len(data) + 1 > self._arg(2):
-            return len(data) + 1
-        self.memory.write(self._arg(1), data + b"\0")
-        return len(data)
-
-    # The processor, as a machine of one core with SSE2.
-
-    def k_GetSystemInfo(self, m):
-        self.memory.write(self._arg(0), _SYSTEM_INFO)
-        return None
-
-    k_GetNativeSystemInfo = k_GetSystemInfo
-
-    def k_GetActiveProcessorCount(self, m):
-        return 1
-
-    def k_GetProcessAffinityMask(self, m):
-        self.memory.write_u32(self._arg(1), 1)
-        self.memory.write_u32(self._arg(2), 1)
-        return 1
-
-    def k_SetProcessAffinityMask(self, m):
-        return 1
-
-    def k_IsProcessorFeaturePresent(self, m):
-        # PF_XMMI_INSTRUCTIONS_AVAILABLE (6), PF_XMMI64_INSTRUCTIONS_AVAILABLE (10)
-        return 1 if self._arg(0) in (6, 10) else 0
-
+    @stdcall(1)
     def k_GetThreadPriority(self, m):
         return 0
 
+    @stdcall(2)
     def k_SetThreadPriority(self, m):
         return 1
 
-    # Thread-local slots.
+    @stdcall(1)
+    def k_ResumeThread(self, m):
+        thread = self._object(self._arg(0))
+        previous = thread.suspended
+        thread.suspended = max(previous - 1, 0)
+        return previous
 
+    @stdcall(1)
+    def k_SuspendThread(self, m):
+        thread = self._object(self._arg(0))
+        previous = thread.suspended
+        thread.suspended += 1
+        if thread is m.current:
+            m.yield_thread(previous)
+        return previous
+
+    @stdcall(1)
+    def k_Sleep(self, m):
+        # Sleep(0) gives up the rest of the thread's turn; a longer sleep
+        # lets the virtual clock pass once nothing else can run.
+        milliseconds = self._arg(0)
+        if milliseconds == 0:
+            m.yield_thread(None)
+            return None
+        return m.block(SleepWait(m.scheduler.deadline(milliseconds)))
+
+    # The processors: as many as the process's affinity mask, which the
+    # test sets, has bits; SSE2 on each.
+
+    @stdcall(3)
+    def k_GetProcessAffinityMask(self, m):
+        self.memory.write_u32(self._arg(1), self.process.affinity_mask)
+        self.memory.write_u32(self._arg(2), self.process.affinity_mask)
+        return 1
+
+    @stdcall(2)
+    def k_SetProcessAffinityMask(self, m):
+        mask = self._arg(1)
+        if mask == 0 or mask & ~self.process.affinity_mask:
+            self.last_error = 87  # ERROR_INVALID_PARAMETER
+            return 0
+        self.process.affinity_mask = mask
+        return 1
+
+    # Thread-local slots: the index is the process's, the value each thread's.
+
+    @stdcall(0)
     def k_TlsAlloc(self, m):
-        index = len(self.tls_slots)
-        self.tls_slots[index] = 0
+        index = next(i for i in range(TLS_SLOTS + 1) if i not in self.tls_indexes)
+        if index == TLS_SLOTS:
+            return 0xFFFFFFFF  # TLS_OUT_OF_INDEXES
+        self.tls_indexes.add(index)
+        for thread in m.threads:
+            thread.tls_values.pop(index, None)
         return index
 
-    def k_TlsFree(self, m):
-        return 1 if self.tls_slots.pop(self._arg(0), None) is not None else 0
-
+    @stdcall(1)
     def k_TlsGetValue(self, m):
         self.last_error = 0
-        return self.tls_slots[self._arg(0)]
+        return m.current.tls_values.get(self._arg(0), 0)
 
+    @stdcall(2)
     def k_TlsSetValue(self, m):
-        self.tls_slots[self._arg(0)] = self._arg(1)
+        if self._arg(0) not in self.tls_indexes:
+            self.last_error = 87
+            return 0
+        m.current.tls_values[self._arg(0)] = self._arg(1)
         return 1
 
-    # Synchronisation, for one thread.
+    # Critical sections: known by their address; the owner may enter again.
 
+    def _section(self, address):
+        section = self.critical_sections.get(address)
+        if section is None:
+            section = self.critical_sections[address] = CriticalSection(address)
+        return section
+
+    @stdcall(1)
     def k_InitializeCriticalSection(self, m):
         self.memory.write(self._arg(0), bytes(24))
+        self.critical_sections[self._arg(0)] = CriticalSection(self._arg(0))
         return None
 
-    def k_InitializeCriticalSectionAndSpinCount(self, m):
-        self.memory.write(self._arg(0), bytes(24))
-        return 1
-
-    def k_InitializeCriticalSectionEx(self, m):
-        self.memory.write(self._arg(0), bytes(24))
-        return 1
-
+    @stdcall(1)
     def k_DeleteCriticalSection(self, m):
+        self.critical_sections.pop(self._arg(0), None)
         return None
 
+    @stdcall(1)
     def k_EnterCriticalSection(self, m):
-        return None
+        return m.block(CriticalSectionWait(self._section(self._arg(0))))
 
+    @stdcall(1)
     def k_TryEnterCriticalSection(self, m):
-        return 1
+        return 1 if self._section(self._arg(0)).try_enter(m.current) else 0
 
+    @stdcall(1)
     def k_LeaveCriticalSection(self, m):
+        if not self._section(self._arg(0)).leave(m.current):
+            raise GuestFault(f"LeaveCriticalSection at {self._arg(0):#x} by a thread that does not hold it")
         return None
 
+    # Events, semaphores and waits.
+
+    @stdcall(4)
     def k_CreateEventA(self, m):
-        return self._new_handle(Event(self._arg(1) != 0, self._arg(2) != 0))
+        return self.new_handle(Event(self._arg(1) != 0, self._arg(2) != 0))
 
+    @stdcall(4)
     def k_CreateSemaphoreA(self, m):
-        return self._new_handle(["semaphore", self._arg(1)])
+        return self.new_handle(Semaphore(self._arg(1), self._arg(2)))
 
+    @stdcall(1)
     def k_SetEvent(self, m):
-        self.handles[self._arg(0)].signalled = True
+        self._object(self._arg(0)).signalled = True
         return 1
 
+    @stdcall(1)
     def k_ResetEvent(self, m):
-        self.handles[self._arg(0)].signalled = False
+        self._object(self._arg(0)).signalled = False
         return 1
 
+    @stdcall(3)
     def k_ReleaseSemaphore(self, m):
-        semaphore = self.handles[self._arg(0)]
+        semaphore = self._object(self._arg(0))
+        if semaphore.count + self._arg(1) > semaphore.maximum:
+            self.last_error = ERROR_TOO_MANY_POSTS
+            return 0
         if self._arg(2):
-            self.memory.write_u32(self._arg(2), semaphore[1])
-        semaphore[1] += self._arg(1)
+            self.memory.write_u32(self._arg(2), semaphore.count)
+        semaphore.count += self._arg(1)
         return 1
 
-    def _wait(self, handle, timeout):
-        waited = self.handles.get(handle)
-        if isinstance(waited, Event) and waited.signalled:
-            if not waited.manual_reset:
-                waited.signalled = False
-            return True
-        if isinstance(waited, list) and waited[1] > 0:
-            waited[1] -= 1
-            return True
-        if timeout == INFINITE:
-            raise GuestFault(f"waits forever on {waited!r}, which only another thread could release")
-        return False
+    def _wait(self, function, handles, wait_all, timeout):
+        wait = ObjectWait(function, [(handle, self._object(handle)) for handle in handles], wait_all,
+                          self.machine.scheduler.deadline(timeout))
+        if timeout == 0:
+            result = wait.try_complete(self.machine.current)
+            return WAIT_TIMEOUT if result is None else result
+        return self.machine.block(wait)
 
+    @stdcall(2)
     def k_WaitForSingleObject(self, m):
-        return WAIT_OBJECT_0 if self._wait(self._arg(0), self._arg(1)) else WAIT_TIMEOUT
+        return self._wait("WaitForSingleObject", [self._arg(0)], False, self._arg(1))
 
+    @stdcall(4)
     def k_WaitForMultipleObjects(self, m):
         count, table, wait_all, timeout = (self._arg(i) for i in range(4))
         handles = [self.memory.read_u32(table + 4 * i) for i in range(count)]
-        for index, handle in enumerate(handles):
-            if self._wait(handle, 0):
-                return WAIT_OBJECT_0 + index
-        if timeout == INFINITE:
-            raise GuestFault("waits forever on objects that only another thread could release")
-        return WAIT_TIMEOUT
+        return self._wait("WaitForMultipleObjects", handles, wait_all != 0, timeout)
 
-    def k_CreateThread(self, m):
-        raise GuestFault("CreateThread: this process has one thread (run with VORX_ENC_THREADS=1)")
-
+    @stdcall(7)
     def k_DuplicateHandle(self, m):
-        source = self._arg(1)
-        if self._arg(3):
-            self.memory.write_u32(self._arg(3), source)
+        source, target, options = self._arg(1), self._arg(3), self._arg(6)
+        value = "process" if source == PSEUDO_PROCESS else self._object(source)
+        if options & DUPLICATE_CLOSE_SOURCE:
+            self.handles.pop(source, None)
+        if target:
+            self.memory.write_u32(target, self.new_handle(value))
         return 1
 
+    @stdcall(2)
     def k_GetHandleInformation(self, m):
         self.memory.write_u32(self._arg(1), 0)
         return 1
 
+    @stdcall(1)
     def k_CloseHandle(self, m):
         return 1 if self.handles.pop(self._arg(0), None) is not None else 0
 
     # Memory.
 
+    @stdcall(3)
     def k_VirtualQuery(self, m):
         address, buffer = self._arg(0), self._arg(1)
         for start, end, _ in self.memory.regions:
@@ -299,6 +385,7 @@ class Kernel32:
                 return 28
         return 0
 
+    @stdcall(4)
     def k_VirtualProtect(self, m):
         if self._arg(3):
             self.memory.write_u32(self._arg(3), 0x40)
@@ -314,9 +401,11 @@ class Kernel32:
             return "utf-8"
         return f"cp{number}"
 
+    @stdcall(2)
     def k_IsDBCSLeadByteEx(self, m):
         return 0
 
+    @stdcall(6)
     def k_MultiByteToWideChar(self, m):
         code_page, flags, source, size, target, room = (self._arg(i) for i in range(6))
         data = self.memory.read_cstring(source) + b"\0" if size == 0xFFFFFFFF else self.memory.read(source, size)
@@ -328,6 +417,7 @@ class Kernel32:
         self.memory.write(target, wide)
         return len(wide) // 2
 
+    @stdcall(8)
     def k_WideCharToMultiByte(self, m):
         code_page, flags, source, size, target, room = (self._arg(i) for i in range(6))
         if size == 0xFFFFFFFF:
@@ -345,14 +435,16 @@ class Kernel32:
 
     # Files: what the program and the library ask of a name or of a file held open.
 
+    @stdcall(7)
     def k_CreateFileA(self, m):
         path = self._existing_path(0)
         if path is None:
             return INVALID_HANDLE
         if self._arg(4) != 3:  # OPEN_EXISTING
             raise GuestFault("CreateFileA: only OPEN_EXISTING is modelled")
-        return self._new_handle(("named", path))
+        return self.new_handle(("named", path))
 
+    @stdcall(4)
     def k_GetFullPathNameA(self, m):
         full = self.process.files.full_path(self.memory.read_cstring(self._arg(0)))
         if full is None:
@@ -367,12 +459,14 @@ class Kernel32:
             self.memory.write(file_part, struct.pack("<I", target + data.rfind(b"\\") + 1))
         return len(data)
 
+    @stdcall(1)
     def k_GetFileAttributesA(self, m):
         path = self._existing_path(0)
         if path is None:
             return INVALID_FILE_ATTRIBUTES
         return FILE_ATTRIBUTE_DIRECTORY if os.path.isdir(path) else FILE_ATTRIBUTE_ARCHIVE
 
+    @stdcall(1)
     def k_GetFileType(self, m):
         value = self.handles.get(self._arg(0))
         if value is None:
@@ -386,6 +480,7 @@ class Kernel32:
             return FILE_TYPE_PIPE
         return FILE_TYPE_CHAR if stat.S_ISCHR(mode) else FILE_TYPE_DISK
 
+    @stdcall(2)
     def k_GetFileInformationByHandle(self, m):
         value = self.handles.get(self._arg(0))
         if value is None:
@@ -404,37 +499,38 @@ class Kernel32:
 
     # Modules.
 
+    @stdcall(1)
     def k_LoadLibraryA(self, m):
         name = self.memory.read_cstring(self._arg(0))
         return self.process.load_library_from_guest(name)
 
+    @stdcall(1)
     def k_LoadLibraryW(self, m):
-        address, units = self._arg(0), 0
-        while self.memory.read(address + 2 * units, 2) != b"\0\0":
-            units += 1
-        return self.process.load_library_from_guest(self.memory.read(address, 2 * units).decode("utf-16-le"))
+        return self.process.load_library_from_guest(self._wide_string(self._arg(0)))
 
+    @stdcall(1)
     def k_GetModuleHandleA(self, m):
         return self.process.module_handle(self._arg(0) and self.memory.read_cstring(self._arg(0)))
 
+    @stdcall(1)
     def k_GetModuleHandleW(self, m):
-        address, units = self._arg(0), 0
-        if address == 0:
-            return self.process.module_handle(None)
-        while self.memory.read(address + 2 * units, 2) != b"\0\0":
-            units += 1
-        return self.process.module_handle(self.memory.read(address, 2 * units).decode("utf-16-le"))
+        address = self._arg(0)
+        return self.process.module_handle(None if address == 0 else self._wide_string(address))
 
+    @stdcall(3)
     def k_GetModuleHandleExW(self, m):
-        """Only by address (the library pins itself that way); a pinned module
-        stays, which every module here does anyway."""
-        flags, name, result = self._arg(0), self._arg(1), self._arg(2)
-        if not flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS:
-            raise GuestFault("GetModuleHandleExW by name is not modelled")
-        module = self.process.module_containing(name)
-        self.memory.write(result, struct.pack("<I", module))
+        # (flags, name or an address in the module, where the handle goes).
+        # The library pins itself by an address of its own; pinning changes
+        # nothing here, where no module is ever unloaded.
+        flags, name, target = self._arg(0), self._arg(1), self._arg(2)
+        if flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS:
+            module = self.process.module_containing(name)
+        else:
+            module = self.process.module_handle(None if name == 0 else self._wide_string(name))
+        self.memory.write_u32(target, module)
         return 1 if module else 0
 
+    @stdcall(2)
     def k_GetProcAddress(self, m):
         module, name = self._arg(0), self._arg(1)
         if name < 0x10000:
@@ -444,39 +540,10 @@ class Kernel32:
             self.last_error = ERROR_PROC_NOT_FOUND
         return address
 
+    @stdcall(1)
     def k_FreeLibrary(self, m):
         return 1
 
 
 def _signed32(value):
     return value - (1 << 32) if value & 0x80000000 else value
-
-
-# SYSTEM_INFO: x86, 4 KiB pages, the application's address range, one
-# processor (mask 1), a Pentium-class type, 64 KiB allocation granularity,
-# processor level 6.
-_SYSTEM_INFO = struct.pack("<HHIIIIIIIHH", 0, 0, 0x1000, 0x10000, 0x7FFEFFFF, 1, 1, 586, 0x10000, 6, 0)
-
-_ARGUMENTS = {
-    "GetLastError": 0, "SetLastError": 1, "SetErrorMode": 1, "GetErrorMode": 0,
-    "SetUnhandledExceptionFilter": 1, "AddVectoredExceptionHandler": 2,
-    "RemoveVectoredExceptionHandler": 1, "IsDebuggerPresent": 0, "OutputDebugStringA": 1,
-    "ExitProcess": 1, "RaiseException": 4, "GetCurrentProcess": 0, "GetCurrentProcessId": 0,
-    "GetCurrentThread": 0, "GetCurrentThreadId": 0, "GetStartupInfoA": 1,
-    "GetSystemTimeAsFileTime": 1, "GetTickCount64": 0, "QueryPerformanceCounter": 1,
-    "QueryPerformanceFrequency": 1, "Sleep": 1, "GetEnvironmentVariableA": 3,
-    "GetSystemInfo": 1, "GetNativeSystemInfo": 1, "GetActiveProcessorCount": 1,
-    "GetProcessAffinityMask": 3, "SetProcessAffinityMask": 2, "IsProcessorFeaturePresent": 1,
-    "GetThreadPriority": 1, "SetThreadPriority": 2, "TlsAlloc": 0, "TlsFree": 1,
-    "TlsGetValue": 1, "TlsSetValue": 2, "InitializeCriticalSection": 1,
-    "InitializeCriticalSectionAndSpinCount": 2, "InitializeCriticalSectionEx": 3,
-    "DeleteCriticalSection": 1, "EnterCriticalSection": 1, "TryEnterCriticalSection": 1,
-    "LeaveCriticalSection": 1, "CreateEventA": 4, "CreateSemaphoreA": 4, "SetEvent": 1,
-    "ResetEvent": 1, "ReleaseSemaphore": 3, "WaitForSingleObject": 2,
-    "WaitForMultipleObjects": 4, "CreateThread": 6, "DuplicateHandle": 7,
-    "GetHandleInformation": 2, "CloseHandle": 1, "VirtualQuery": 3, "VirtualProtect": 4,
-    "IsDBCSLeadByteEx": 2, "MultiByteToWideChar": 6, "WideCharToMultiByte": 8,
-    "CreateFileA": 7, "GetFullPathNameA": 4, "GetFileAttributesA": 1, "GetFileType": 1,
-    "GetFileInformationByHandle": 2, "LoadLibraryA": 1, "LoadLibraryW": 1,
-    "GetModuleHandleA": 1, "GetModuleHandleW": 1, "GetModuleHandleExW": 3, "GetProcAddress": 2, "FreeLibrary": 1,
-}

@@ -1,19 +1,26 @@
-"""The emulated 32-bit x86 machine: memory, a thread's stack and TEB, the
-stubs that stand in for imported functions, and the heap.
+"""The emulated 32-bit x86 machine: memory, the threads' stacks and TEBs,
+the stubs that stand in for imported functions, the heap, and the loop
+that runs the threads in turn on its one CPU.
 
-A stub is a few bytes of real code (`ret` or `ret N`) at an address of its
-own; a hook on that address runs the Python stand-in first, which sets EAX
-(and may redirect EIP), and the `ret` then returns to the caller and, for a
-stdcall function, pops its arguments, as the real function would.
+A stub is a few bytes of real code (`nop`, then `ret` or `ret N`) at an
+address of its own; a hook on that address runs the Python stand-in first,
+which sets EAX (and may redirect EIP), and the `ret` then returns to the
+caller and, for a stdcall function, pops its arguments, as the real
+function would. A stand-in that blocks, yields or ends its thread stops
+the CPU instead; the thread resumes later at the `ret`, with the result its
+wait gave.
 """
 
 import struct
 
 from unicorn import UC_ARCH_X86, UC_HOOK_CODE, UC_MODE_32, Uc, UcError
 from unicorn.x86_const import (
-    UC_X86_REG_CR4, UC_X86_REG_EAX, UC_X86_REG_EDX, UC_X86_REG_EIP, UC_X86_REG_ESP,
-    UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FS, UC_X86_REG_GDTR, UC_X86_REG_SS,
+    UC_X86_REG_CR4, UC_X86_REG_EAX, UC_X86_REG_EBP, UC_X86_REG_EDX, UC_X86_REG_EIP, UC_X86_REG_ESP,
+    UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FPCW, UC_X86_REG_FS, UC_X86_REG_GDTR, UC_X86_REG_MXCSR,
+    UC_X86_REG_SS,
 )
+
+from guest_threads import Scheduler, Thread
 
 PAGE = 0x1000
 
@@ -29,6 +36,12 @@ DATA_BASE = 0x20000000
 DATA_SIZE = 0x00100000
 TEB_BASE = 0x7FFD0000
 GDT_BASE = 0x7FFC0000
+# Every other thread's stack and TEB, a slot each.
+THREAD_AREA = 0x40000000
+THREAD_SLOT = 0x00200000
+THREAD_AREA_END = 0x60000000
+THREAD_STACK_MOST = THREAD_SLOT - 0x10000
+MAIN_SELECTOR_INDEX = 3
 
 
 class GuestExit(Exception):
@@ -152,33 +165,76 @@ class Machine:
         self.data = StaticData(self.memory)
         self.stubs = {}
         self.next_stub = STUB_BASE
-        self._set_up_thread()
+        self.scheduler = Scheduler()
+        # Forced switches: after this many instructions a running thread
+        # gives the CPU to the next ready one (0: only when it waits).
+        self.switch_every = 0
+        self.forced_switches = 0
+        self._set_up_segments()
+        self.current = self._add_thread(TEB_BASE, STACK_TOP - STACK_SIZE, STACK_TOP)
         # note: SSE instructions fault unless the OS has announced that it
         # saves their state (CR4.OSFXSR, OSXMMEXCPT), as Windows does.
         self.uc.reg_write(UC_X86_REG_CR4, self.uc.reg_read(UC_X86_REG_CR4) | 0x600)
         self.uc.hook_add(UC_HOOK_CODE, self._on_stub, begin=STUB_BASE, end=STUB_BASE + STUB_SIZE - 1)
         self.uc.reg_write(UC_X86_REG_ESP, STACK_TOP - 0x100)
+        self.uc.reg_write(UC_X86_REG_FS, self.current.selector)
 
-    def _set_up_thread(self):
-        # The thread environment block, which FS points to: the stack's
-        # bounds at 4 and 8, itself at 0x18, the TLS slot array at 0x2c.
-        self.memory.map(TEB_BASE, 0x10000, "TEB")
-        self.tls_array = TEB_BASE + 0x1000
-        self.memory.write_u32(TEB_BASE + 0x00, 0xFFFFFFFF)
-        self.memory.write_u32(TEB_BASE + 0x04, STACK_TOP)
-        self.memory.write_u32(TEB_BASE + 0x08, STACK_TOP - STACK_SIZE)
-        self.memory.write_u32(TEB_BASE + 0x18, TEB_BASE)
-        self.memory.write_u32(TEB_BASE + 0x2C, self.tls_array)
-        self.memory.write_u32(TEB_BASE + 0x30, TEB_BASE + 0x2000)
-        # Flat 32-bit data segments (the stack's among them), and FS for the
-        # TEB.
+    @property
+    def threads(self):
+        return self.scheduler.threads
+
+    def _set_up_segments(self):
+        # Flat 32-bit data segments (the stack's among them); each thread's
+        # FS gets a descriptor of its own, based at its TEB.
         self.memory.map(GDT_BASE, PAGE, "GDT")
         self.memory.write(GDT_BASE + 8 * 2, struct.pack("<Q", _segment_descriptor(0, 0xFFFFF, 0xC)))
-        self.memory.write(GDT_BASE + 8 * 3, struct.pack("<Q", _segment_descriptor(TEB_BASE, 0xFFFF, 0x4)))
         self.uc.reg_write(UC_X86_REG_GDTR, (0, GDT_BASE, PAGE - 1, 0))
         for register in (UC_X86_REG_SS, UC_X86_REG_DS, UC_X86_REG_ES):
             self.uc.reg_write(register, 2 << 3)
-        self.uc.reg_write(UC_X86_REG_FS, 3 << 3)
+
+    def _add_thread(self, teb, stack_low, stack_top):
+        # The thread environment block: the stack's bounds at 4 and 8,
+        # itself at 0x18, the TLS slot array at 0x2c, the process's block
+        # (the first thread's) at 0x30.
+        number = len(self.threads) + 1
+        index = MAIN_SELECTOR_INDEX + number - 1
+        if 8 * index >= PAGE:
+            raise GuestFault("no room for another thread's segment")
+        self.memory.map(teb, 0x10000, f"TEB of thread {number}")
+        self.memory.write_u32(teb + 0x00, 0xFFFFFFFF)
+        self.memory.write_u32(teb + 0x04, stack_top)
+        self.memory.write_u32(teb + 0x08, stack_low)
+        self.memory.write_u32(teb + 0x18, teb)
+        self.memory.write_u32(teb + 0x2C, teb + 0x1000)
+        self.memory.write_u32(teb + 0x30, TEB_BASE + 0x2000)
+        self.memory.write(GDT_BASE + 8 * index, struct.pack("<Q", _segment_descriptor(teb, 0xFFFF, 0x4)))
+        thread = Thread(number, teb, stack_low, stack_top, index << 3, self.data.allocate(4))
+        self.threads.append(thread)
+        return thread
+
+    def new_thread(self, stack_size):
+        """A thread that has not run yet, with a stack of at least
+        stack_size bytes; start_thread gives it its first instruction."""
+        slot = THREAD_AREA + THREAD_SLOT * (len(self.threads) - 1)
+        size = min(max((stack_size + PAGE - 1) & ~(PAGE - 1), STACK_SIZE), THREAD_STACK_MOST)
+        if slot + THREAD_SLOT > THREAD_AREA_END or not self.memory.is_free(slot, THREAD_SLOT):
+            return None
+        self.memory.map(slot, size, f"stack of thread {len(self.threads) + 1}")
+        thread = self._add_thread(slot + THREAD_STACK_MOST, slot, slot + size)
+        thread.context = self.uc.context_save()
+        return thread
+
+    def start_thread(self, thread, calls, then):
+        """Its first instructions: the stdcall functions of calls, one
+        after the other, the last returning to then."""
+        esp = thread.stack_top - 0x10
+
+        def push(value):
+            nonlocal esp
+            esp -= 4
+            self.memory.write_u32(esp, value)
+        eip = _chain_stdcalls(calls, then, push)
+        thread.start = (eip, esp)
 
     # Stubs.
 
@@ -186,7 +242,7 @@ class Machine:
         """An address that runs handler(machine) when called. The handler's
         result goes to EAX (a pair fills EDX:EAX); None leaves EAX alone."""
         address = self.next_stub
-        code = b"\xc3" if stdcall_args == 0 else b"\xc2" + struct.pack("<H", 4 * stdcall_args)
+        code = b"\x90" + (b"\xc3" if stdcall_args == 0 else b"\xc2" + struct.pack("<H", 4 * stdcall_args))
         self.memory.write(address, code)
         self.next_stub += 16
         self.stubs[address] = (name, handler)
@@ -197,6 +253,7 @@ class Machine:
         if entry is None:
             return
         name, handler = entry
+        self._stub_address = address
         try:
             result = handler(self)
         except GuestExit as ended:
@@ -204,7 +261,7 @@ class Machine:
             uc.emu_stop()
             return
         except Exception as error:  # noqa: BLE001 - reported after the stop
-            self.failure = GuestFault(f"in the stand-in for {name}: {error!r}")
+            self.failure = GuestFault(f"in the stand-in for {name} on {self.current!r}: {error!r}")
             self.failure.__cause__ = error
             uc.emu_stop()
             return
@@ -213,6 +270,42 @@ class Machine:
             uc.reg_write(UC_X86_REG_EDX, result[1] & 0xFFFFFFFF)
         elif result is not None:
             uc.reg_write(UC_X86_REG_EAX, result & 0xFFFFFFFF)
+
+    # What a stand-in does with its thread: it waits, yields or ends it.
+    # Each stops the CPU; the loop in run() then picks the next thread.
+
+    def block(self, wait):
+        """The stand-in's result if wait is satisfied now; otherwise the
+        thread waits on it and None is returned, and the result that ends
+        the wait reaches the caller when the thread runs again."""
+        result = wait.try_complete(self.current)
+        if result is not None:
+            return result
+        self.current.wait = wait
+        self._stop_stub(None)
+        return None
+
+    def yield_thread(self, result):
+        """Returns result to the caller once every other ready thread has
+        had its turn."""
+        self._stop_stub(result)
+
+    def end_thread(self, code):
+        thread = self.current
+        thread.ended, thread.exit_code = True, code
+        self.uc.emu_stop()
+        self._stopped = True
+
+    def _stop_stub(self, result):
+        self.current.resume = (self._stub_address + 1, result)
+        self.uc.emu_stop()
+        self._stopped = True
+
+    def return_address(self, thread):
+        """Where the stand-in that a stopped thread is in returns to."""
+        esp = thread.context.reg_read(UC_X86_REG_ESP) if thread is not self.current or self._stopped \
+            else self.uc.reg_read(UC_X86_REG_ESP)
+        return self.memory.read_u32(esp)
 
     # The calling convention, seen from a stand-in that runs before its `ret`.
 
@@ -245,14 +338,7 @@ class Machine:
         (address, args), run one after the other and the last returns to
         then; returns the address to jump to. Each function's `ret N` pops
         its own arguments and lands on the next one."""
-        if not calls:
-            return then
-        returns = [address for address, _ in calls[1:]] + [then]
-        for (address, args), return_to in reversed(list(zip(calls, returns))):
-            for value in reversed(args):
-                self.push(value)
-            self.push(return_to)
-        return calls[0][0]
+        return _chain_stdcalls(calls, then, self.push)
 
     def run_cdecl_then_return(self, functions):
         """From a stand-in: runs the guest's argument-less cdecl functions
@@ -265,20 +351,71 @@ class Machine:
             self.push(address)
         self.jump(functions[0])
 
+    # The run.
+
     def run(self, start):
-        """Runs from start until the guest exits; returns its exit status."""
+        """Runs from start until the guest exits; returns its exit status.
+        Raises GuestDeadlock when no thread can ever run again."""
         self.exit_status = None
         self.failure = None
-        try:
-            self.uc.emu_start(start, 0)
-        except UcError as error:
-            eip = self.uc.reg_read(UC_X86_REG_EIP)
-            raise GuestFault(f"CPU fault at {eip:#x}: {error}") from error
-        if self.failure is not None:
-            raise self.failure
-        if self.exit_status is None:
-            raise GuestFault("the guest stopped without ending its process")
-        return self.exit_status
+        self.current.start = (start, self.uc.reg_read(UC_X86_REG_ESP))
+        self.current.context = self.uc.context_save()
+        thread = self.current
+        while True:
+            self.current = thread
+            self._stopped = False
+            eip = self._switch_to(thread)
+            try:
+                self.uc.emu_start(eip, 0, 0, self.switch_every)
+            except UcError as error:
+                eip = self.uc.reg_read(UC_X86_REG_EIP)
+                raise GuestFault(f"CPU fault at {eip:#x} on {thread!r}: {error}") from error
+            if self.failure is not None:
+                raise self.failure
+            if self.exit_status is not None:
+                return self.exit_status
+            if not self._stopped:
+                if not self.switch_every:
+                    raise GuestFault(f"{thread!r} stopped without ending its process")
+                self.forced_switches += 1
+            if not thread.ended:
+                thread.context = self.uc.context_save()
+            elif not self.scheduler.live():
+                # The last thread has ended: so has the process, with its code.
+                return thread.exit_code
+            thread = self.scheduler.next_after(thread)
+
+    def _switch_to(self, thread):
+        """Loads the thread's CPU state; the address it goes on from."""
+        self.uc.context_restore(thread.context)
+        if thread.start is not None:
+            # A new thread: Windows' initial state, on its own stack and TEB.
+            eip, esp = thread.start
+            thread.start = None
+            self.uc.reg_write(UC_X86_REG_ESP, esp)
+            self.uc.reg_write(UC_X86_REG_EBP, 0)
+            self.uc.reg_write(UC_X86_REG_FS, thread.selector)
+            self.uc.reg_write(UC_X86_REG_FPCW, 0x27F)
+            self.uc.reg_write(UC_X86_REG_MXCSR, 0x1F80)
+            return eip
+        if thread.resume is not None:
+            eip, result = thread.resume
+            thread.resume = None
+            if result is not None:
+                self.uc.reg_write(UC_X86_REG_EAX, result & 0xFFFFFFFF)
+            return eip
+        return self.uc.reg_read(UC_X86_REG_EIP)
+
+
+def _chain_stdcalls(calls, then, push):
+    if not calls:
+        return then
+    returns = [address for address, _ in calls[1:]] + [then]
+    for (address, args), return_to in reversed(list(zip(calls, returns))):
+        for value in reversed(args):
+            push(value)
+        push(return_to)
+    return calls[0][0]
 
 
 def _segment_descriptor(base, limit, flags):

@@ -8,9 +8,17 @@ All are cdecl: the caller pops the arguments.
 import os
 import struct
 
+from unicorn.x86_const import UC_X86_REG_EBP, UC_X86_REG_EBX, UC_X86_REG_EDI, UC_X86_REG_ESI, UC_X86_REG_ESP
+
 from guest_files import OpenFile
 from machine import GuestExit, GuestFault
 from msvcrt_stdio import FILE_SIZE, MsvcrtStdio
+
+EAGAIN = 11
+DATA_IMPORTS = ("_iob", "__initenv", "__mb_cur_max")
+# Imported by the static runtime for paths our programs never take; a call
+# to one faults with its reason.
+NOT_MODELLED = {}
 
 
 class Msvcrt(MsvcrtStdio):
@@ -22,7 +30,6 @@ class Msvcrt(MsvcrtStdio):
         data = machine.data
         self.files = {}
         self.descriptors = {}
-        self.errno_slot = data.allocate(4)
         self.iob = data.allocate(FILE_SIZE * 20)
         for index, (text_mode, capture) in enumerate(
                 [(True, None), (True, process.stdout), (True, process.stderr)]):
@@ -46,8 +53,6 @@ class Msvcrt(MsvcrtStdio):
             "_iob": self.iob,
             "__initenv": self.process.machine.data.allocate(4, struct.pack("<I", self.environment)),
             "__mb_cur_max": self.mb_cur_max,
-            "_fmode": self.fmode,
-            "_commode": self.commode,
         }
 
     def functions(self):
@@ -62,7 +67,7 @@ class Msvcrt(MsvcrtStdio):
         return self.memory.read_cstring(self._arg(index))
 
     def _set_errno(self, value):
-        self.memory.write_u32(self.errno_slot, value)
+        self.memory.write_u32(self.process.machine.current.errno_slot, value)
 
     # Start-up and the end of the process.
 
@@ -102,9 +107,6 @@ class Msvcrt(MsvcrtStdio):
         self.on_exit.append(self._arg(0))
         return self._arg(0)
 
-    def cr_atexit(self, m):
-        self.on_exit.append(self._arg(0))
-        return 0
 
     def cr__cexit(self, m):
         return 0
@@ -114,8 +116,6 @@ class Msvcrt(MsvcrtStdio):
         # the end of the process.
         self.process.end_process(_signed32(self._arg(0)), list(reversed(self.on_exit)))
 
-    def cr__exit(self, m):
-        raise GuestExit(_signed32(self._arg(0)))
 
     def cr_abort(self, m):
         self.process.stderr.extend(b"\r\nabnormal program termination\r\n")
@@ -128,7 +128,39 @@ class Msvcrt(MsvcrtStdio):
         raise GuestFault(f"assertion failed: {self._string(0)!r} at {self._string(1)!r}:{self._arg(2)}")
 
     def cr__beginthreadex(self, m):
-        raise GuestFault("_beginthreadex: this process has one thread (run with VORX_ENC_THREADS=1)")
+        # (security, stack size, start, argument, flags, where the id goes):
+        # start is stdcall, unsigned (void*). A handle, or 0 with errno.
+        stack_size, start, argument, flags, id_slot = (self._arg(i) for i in range(1, 6))
+        thread = self.process.create_thread(start, argument, stack_size, suspended=bool(flags & 4))
+        if thread is None:
+            self._set_errno(EAGAIN)
+            return 0
+        if id_slot:
+            self.memory.write_u32(id_slot, thread.id)
+        return self.process.kernel32.new_handle(thread)
+
+    def cr__endthreadex(self, m):
+        self.process.end_thread(self._arg(0))
+
+    def cr__setjmp3(self, m):
+        # The registers that a longjmp gives back, in msvcrt's order: EBP,
+        # EBX, EDI, ESI, then ESP and EIP as the caller sees them after the
+        # return. winpthreads uses the pair to leave a thread from deep
+        # inside it (pthread_exit).
+        buffer = self._arg(0)
+        esp = m.uc.reg_read(UC_X86_REG_ESP)
+        registers = [m.uc.reg_read(r) for r in (UC_X86_REG_EBP, UC_X86_REG_EBX, UC_X86_REG_EDI, UC_X86_REG_ESI)]
+        self.memory.write(buffer, struct.pack("<6I", *registers, esp + 4, self.memory.read_u32(esp)))
+        return 0
+
+    def cr_longjmp(self, m):
+        ebp, ebx, edi, esi, esp, eip = struct.unpack("<6I", self.memory.read(self._arg(0), 24))
+        value = self._arg(1) or 1
+        for register, content in ((UC_X86_REG_EBP, ebp), (UC_X86_REG_EBX, ebx), (UC_X86_REG_EDI, edi),
+                                  (UC_X86_REG_ESI, esi), (UC_X86_REG_ESP, esp)):
+            m.uc.reg_write(register, content)
+        m.jump(eip)
+        return value
 
     def cr_signal(self, m):
         return 0
@@ -140,7 +172,7 @@ class Msvcrt(MsvcrtStdio):
         return 0
 
     def cr__errno(self, m):
-        return self.errno_slot
+        return m.current.errno_slot
 
     def cr_setlocale(self, m):
         return m.data.cstring("C")
@@ -215,9 +247,15 @@ class Msvcrt(MsvcrtStdio):
         size = self._arg(2)
         return _compare(self._string(0)[:size], self._string(1)[:size])
 
-    def cr__strnicmp(self, m):
-        size = self._arg(2)
-        return _compare(self._string(0)[:size].lower(), self._string(1)[:size].lower())
+
+    # The classification and case of the "C" locale, the only one here.
+
+    def cr_isalpha(self, m):
+        return 1 if bytes([self._arg(0) & 0xFF]).isalpha() and self._arg(0) < 0x80 else 0
+
+    def cr_tolower(self, m):
+        value = self._arg(0)
+        return value + 32 if ord("A") <= value <= ord("Z") else value
 
     def cr_strchr(self, m):
         text, value = self._string(0), self._arg(1) & 0xFF

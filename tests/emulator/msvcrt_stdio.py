@@ -9,7 +9,7 @@ shares.
 import os
 import struct
 
-from guest_files import OpenFile, open_mode
+from guest_files import MediumFull, OpenFile, open_mode
 from machine import GuestFault
 from printf_format import VarArgs, format_text
 
@@ -55,9 +55,6 @@ class MsvcrtStdio:
         self._file(self._arg(1)).write(bytes([self._arg(0) & 0xFF]))
         return self._arg(0) & 0xFF
 
-    def cr_puts(self, m):
-        self._file(self.iob + FILE_SIZE).write(self._string(0) + b"\n")
-        return 0
 
     # Files.
 
@@ -73,7 +70,8 @@ class MsvcrtStdio:
             self._set_errno(error.errno or ENOENT)
             return 0
         address = m.data.allocate(FILE_SIZE)
-        self._register(address, self.next_descriptor, OpenFile(stream, mode[1], path=path))
+        self._register(address, self.next_descriptor,
+                       OpenFile(stream, mode[1], path=path, medium=self.process.files))
         self.next_descriptor += 1
         return address
 
@@ -105,6 +103,10 @@ class MsvcrtStdio:
             return 0
         try:
             open_file.write(self.memory.read(buffer, size * count))
+        except MediumFull as full:
+            open_file.error = True
+            self._set_errno(28)  # ENOSPC
+            return full.written // size
         except OSError:
             open_file.error = True
             return 0
@@ -125,8 +127,6 @@ class MsvcrtStdio:
     def cr_ferror(self, m):
         return 1 if self._file(self._arg(0)).error else 0
 
-    def cr_feof(self, m):
-        return 1 if self._file(self._arg(0)).at_end else 0
 
     def cr_fgetpos(self, m):
         open_file = self._file(self._arg(0))
@@ -141,7 +141,6 @@ class MsvcrtStdio:
         if open_file.stream is None or position < 0:
             return EOF
         open_file.stream.seek(position)
-        open_file.at_end = False
         return 0
 
     def cr__fileno(self, m):

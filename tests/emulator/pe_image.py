@@ -25,6 +25,7 @@ class PeImage:
         if self.pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]:
             raise ValueError(f"{path}: not an i386 image")
         self.size = page_up(self.pe.OPTIONAL_HEADER.SizeOfImage)
+        self.preferred_base = self.pe.OPTIONAL_HEADER.ImageBase
         self.base = None
         self.exports = {}
 

@@ -1,6 +1,8 @@
 """A Windows process for our images: the program, the DLLs it loads at run
-time, their imports bound to the stand-ins, and the loader's order of work
-(TLS callbacks, then the entry point, each told DLL_PROCESS_ATTACH).
+time, their imports bound to the stand-ins, the loader's order of work
+(TLS callbacks, then the entry point, each told DLL_PROCESS_ATTACH), its
+threads (each module told DLL_THREAD_ATTACH before a new thread's start
+routine, DLL_THREAD_DETACH after it), and its end as ExitProcess does it.
 
 The DLL search for a bare name or a relative path is Windows' documented
 order as far as this machine has it: the program's folder, then the working
@@ -16,17 +18,30 @@ from kernel32_stand_ins import ERROR_MOD_NOT_FOUND, Kernel32
 from machine import GuestExit, GuestFault, Machine
 from msvcrt_stand_ins import Msvcrt
 from pe_image import PeImage
+from stand_ins import NOT_MODELLED
 
-DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH = 0, 1
+DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH = 0, 1, 2, 3
 SEM_FAILCRITICALERRORS = 0x0001
 DLL_BASE_FALLBACK = 0x30000000
 
 
 class Process:
-    def __init__(self, root, program, argv, cwd, environment):
+    def __init__(self, root, program, argv, cwd, environment, processors=1, inherited_error_mode=0,
+                 threads_before_failure=None, medium_room=None, relocated=False):
+        """processors: the bits of the process's affinity mask; the error
+        mode that the parent passes on; after how many threads started
+        _beginthreadex fails, if it should; how many bytes the medium of
+        the files the guest writes holds, if it should fill; whether every
+        image is mapped away from its preferred base, as when another
+        module or ASLR has taken it."""
         self.machine = Machine()
+        self.relocated = relocated
+        self.affinity_mask = (1 << processors) - 1
+        self.inherited_error_mode = inherited_error_mode
+        self.threads_before_failure = threads_before_failure
+        self.threads_started = 0
         self.program_path = program          # guest path of the .exe
-        self.files = GuestFileSystem(root, cwd, "utf-8")
+        self.files = GuestFileSystem(root, cwd, "utf-8", medium_room)
         self._program = PeImage(self.files.host_path(program), program.rsplit("\\", 1)[-1])
         # note: what the A functions and argv take, as the program's manifest
         # decides; a character outside an ANSI code page becomes '?'.
@@ -41,9 +56,16 @@ class Process:
         self.kernel32 = Kernel32(self)
         self.msvcrt = Msvcrt(self)
         self._stand_ins = self._bind_stand_ins()
-        self.tls_slots_used = 0
+        self.static_tls = []                 # (index, template start, end)
         self.ending = False
         self._linked_dlls = []               # mapped for the program's imports
+        self.exit_status = None              # once the process is ending
+        self._thread_return = self.machine.stub("the end of a thread's start routine", self._on_thread_return)
+        self._thread_end = self.machine.stub("the end of a thread", lambda m: m.end_thread(m.current.exit_code))
+        self._other_threads_end = self.machine.stub("ExitProcess ending the other threads",
+                                                    self._end_other_threads)
+        self._process_end = self.machine.stub("the end of the process", lambda m: _exit(self.exit_status))
+        self.machine.scheduler.caller_of = self._caller_of
 
     def _bind_stand_ins(self):
         machine = self.machine
@@ -64,9 +86,12 @@ class Process:
         if functions is None:
             return self._import_from_image(dll, name)
         if name not in functions:
-            # Bound, but called only at the guest's peril.
-            def missing(_, name=name):
-                raise GuestFault(f"calls {dll}!{name}, which has no stand-in")
+            # Bound, but called only at the guest's peril (check_stand_ins.py
+            # lists every such import).
+            reason = NOT_MODELLED.get(dll, {}).get(name, "no stand-in")
+
+            def missing(_, name=name, reason=reason):
+                raise GuestFault(f"calls {dll}!{name}, which is not modelled: {reason}")
             functions[name] = self.machine.stub(name, missing)
         return functions[name]
 
@@ -95,6 +120,8 @@ class Process:
     def _map(self, image):
         memory = self.machine.memory
         base = image.pe.OPTIONAL_HEADER.ImageBase
+        if self.relocated:
+            base += 0x01000000
         while not memory.is_free(base, image.size):
             base = DLL_BASE_FALLBACK if base < DLL_BASE_FALLBACK else base + 0x01000000
         image.map(memory, base)
@@ -105,21 +132,25 @@ class Process:
         return image
 
     def _set_up_tls(self, image):
-        # A static TLS block for the one thread, at the index the loader
-        # gives the image, as FS:[0x2c] finds it.
+        # A static TLS block for each thread, at the index the loader gives
+        # the image, as FS:[0x2c] finds it.
         tls = image.tls_directory(self.machine.memory)
         if tls is None:
             return
         start, end, index_slot, _ = tls
+        index = len(self.static_tls)
+        self.static_tls.append((index, start, end))
+        for thread in self.machine.threads:
+            self._give_tls_block(thread, index, start, end)
+        if index_slot:
+            self.machine.memory.write_u32(index_slot, index)
+
+    def _give_tls_block(self, thread, index, start, end):
         memory = self.machine.memory
         block = self.machine.heap.allocate(max(end - start, 4) + 64, zero=True)
         if end > start:
             memory.write(block, memory.read(start, end - start))
-        index = self.tls_slots_used
-        self.tls_slots_used += 1
-        memory.write_u32(self.machine.tls_array + 4 * index, block)
-        if index_slot:
-            memory.write_u32(index_slot, index)
+        memory.write_u32(thread.tls_array + 4 * index, block)
 
     def _loader_calls(self, image, reason):
         """The loader's calls for an image, in order: each TLS callback,
@@ -131,19 +162,71 @@ class Process:
             calls.append((image.entry_point(), args))
         return calls
 
+    def _notifications(self, reason):
+        calls = []
+        for image in self.modules.values():
+            calls += self._loader_calls(image, reason)
+        return calls
+
+    # Threads.
+
+    def create_thread(self, start, argument, stack_size, suspended):
+        """A thread that calls start(argument) once every module has been
+        told of it; None if the test has threads fail from here on."""
+        if self.threads_before_failure is not None and self.threads_started >= self.threads_before_failure:
+            return None
+        thread = self.machine.new_thread(stack_size)
+        if thread is None:
+            return None
+        self.threads_started += 1
+        for index, begin, end in self.static_tls:
+            self._give_tls_block(thread, index, begin, end)
+        calls = self._notifications(DLL_THREAD_ATTACH) + [(start, [argument])]
+        self.machine.start_thread(thread, calls, self._thread_return)
+        thread.suspended = 1 if suspended else 0
+        return thread
+
+    def _on_thread_return(self, machine):
+        self.end_thread(machine.eax())
+
+    def end_thread(self, code):
+        """_endthreadex, or the start routine's return: every module is
+        told, then the thread ends with code."""
+        machine = self.machine
+        machine.current.exit_code = code
+        machine.jump(machine.chain_stdcalls(self._notifications(DLL_THREAD_DETACH), self._thread_end))
+
     def end_process(self, status, exit_handlers):
-        """exit() or ExitProcess from guest code: the C runtime's exit
-        handlers (cdecl, no arguments), then every module is told of the
-        process's end, the DLLs last loaded first, and the process ends."""
+        """exit() or ExitProcess from guest code, in Windows' order: the C
+        runtime's exit handlers (cdecl, no arguments), with the other
+        threads still running; then every other thread is ended where it
+        stands, told nothing; then every module is told of the process's
+        end, the DLLs last loaded first; then the process ends."""
         if self.ending:
             raise GuestExit(status)
         self.ending = True
+        self.exit_status = status
+        machine = self.machine
+        machine.scheduler.phase = "the process is ending: in the C runtime's exit handlers"
         calls = [(handler, []) for handler in exit_handlers]
+        machine.jump(machine.chain_stdcalls(calls, self._other_threads_end))
+
+    def _end_other_threads(self, machine):
+        for thread in machine.threads:
+            if thread is not machine.current and not thread.ended:
+                thread.ended, thread.exit_code, thread.wait = True, self.exit_status, None
+        machine.scheduler.phase = ("the process is ending: ExitProcess has ended every other thread "
+                                   "and tells the modules DLL_PROCESS_DETACH")
+        calls = []
         for image in reversed(list(self.modules.values())):
             calls += self._loader_calls(image, DLL_PROCESS_DETACH)
-        machine = self.machine
-        end = machine.stub("the end of the process", lambda m: _exit(status))
-        machine.jump(machine.chain_stdcalls(calls, end))
+        machine.jump(machine.chain_stdcalls(calls, self._process_end))
+
+    def _caller_of(self, thread):
+        """The module and offset that a blocked thread's stand-in returns to."""
+        address = self.machine.return_address(thread)
+        base, image = self._image_at(address)
+        return f"{image.name}+{address - base:#x}" if image else f"{address:#x}"
 
     # LoadLibraryA, GetProcAddress and GetModuleHandle.
 
@@ -202,12 +285,15 @@ class Process:
             raise GuestFault(f"GetProcAddress on {module:#x}, which is no loaded module")
         return image.exports.get(name, 0)
 
+    def _image_at(self, address):
+        return next(((base, image) for base, image in self.modules.items()
+                     if base <= address < base + image.size), (0, None))
+
     def module_containing(self, address):
-        for base, image in self.modules.items():
-            if base <= address < base + image.size:
-                return base
-        self.kernel32.last_error = ERROR_MOD_NOT_FOUND
-        return 0
+        base, _ = self._image_at(address)
+        if not base:
+            self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+        return base
 
     def module_handle(self, name):
         if not name:

@@ -4,18 +4,13 @@
 // the file's failures leave it open.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "encoded_bytes.h"
 #include "expected_encoding.h"
-#include "fifo_peer.h"
 #include "output_fault.h"
 #include "program_fixture.h"
-
-const char* const kMegabyteChunks = "samplesPerChunk=25\noutputBufferSize=1048576\nchunkBytes=1048576\n";
-const char* const kSmallChunks = "samplesPerChunk=25\nchunkBytes=1000\nflushBytes=100\n";
 
 namespace {
 
@@ -304,78 +299,31 @@ std::vector<LibraryFaultCase> allLibraryFaults() {
 INSTANTIATE_TEST_SUITE_P(EncodingLoopFaults, LibraryFaultTest, ::testing::ValuesIn(allLibraryFaults()),
                          CaseLabel());
 
-}  // namespace
-
-// Shared with the finish's cases, which end at the file's closing.
-TEST_P(OutputFaultTest, KeepsEveryByteThatFits) {
-    const OutputFaultCase& param = GetParam();
-    useFullLibrary(param.plan);
-    const std::string input = wavInput(2 * 100);
-    writeInput("take.wav", input);
-    RunOptions options;
-    std::unique_ptr<FifoPeer> reader;
-    if (param.medium == OutputMedium::full) {
-        fs::create_symlink("/dev/full", workDir_ / "take.wav.mp3");
-    } else if (param.medium == OutputMedium::fifoReaderLeaves) {
-        reader = FifoPeer::reader(makeFifo("take.wav.mp3"), static_cast<std::size_t>(param.limit));
-    } else {
-        writeWorkFile("take.wav.mp3", "an earlier run's output, longer than nothing");
-        options.fileSizeLimited = true;
-        options.fileSizeLimit = param.limit;
-    }
-
-    const ProgramRun result = run({"take.wav"}, options);
-    const std::string delivered = reader ? reader->finish() : "";
-    const ExpectedEncoding expected = expectEncoding(input, plan());
-    const std::vector<LoggedCall> calls = loggedCalls();
-
-    ASSERT_EQ(result.terminatingSignal, 0);
-    EXPECT_EQ(result.exitStatus, param.succeeds ? 0 : 255);
-    EXPECT_EQ(result.standardError, param.succeeds ? "" : "Output file write error");
-    EXPECT_EQ(result.standardOutput, kDefaultBanner + firstProgressLines(expected.progress, param.progressLines));
-    EXPECT_EQ(callNames(calls), initThen(param.callsAfterInit));
-    const std::vector<LoggedCall> closes = callsNamed(calls, "beCloseStream");
-    if (!closes.empty()) {
-        EXPECT_EQ(closes[0]["stderrBytes"], "0") << "the stream was closed after the message";
-    }
-    if (param.medium == OutputMedium::full) {
-        EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3 -> /dev/full"}));
-        return;
-    }
-    // Exactly the bytes up to the limit: none lost, none after a gap. The
-    // tag writer's own trailer does not fit either, and is no fault of ours.
-    const std::string output = reader ? delivered : readWorkFile("take.wav.mp3");
-    ASSERT_LE(param.limit, expected.encodedBytes.size());
-    EXPECT_EQ(output.size(), param.limit);
-    EXPECT_TRUE(output == expected.encodedBytes.substr(0, param.limit)) << "the kept bytes differ";
-    EXPECT_EQ(workTree(), (std::vector<std::string>{"take.wav", "take.wav.mp3"}));
-}
-
-namespace {
-
 constexpr std::uint64_t kMiB = 1u << 20;
 
 INSTANTIATE_TEST_SUITE_P(
     EncodingLoopFaults, OutputFaultTest,
     ::testing::Values(
-        OutputFaultCase{"ChunkWriteOnAFullMedium", kMegabyteChunks, OutputMedium::full, 0, chunks(1), 0, false},
+        OutputFaultCase{"ChunkWriteOnAFullMedium", kMegabyteChunks, OutputMedium::full, kNoLimit, chunks(1),
+                        ProgressLines{0}, RunEnd::fails},
         // The program must not be a reader of its own FIFO, or its writes
         // would wait for ever once the pipe is full.
         OutputFaultCase{"FifoReaderLeavesInTheFirstChunk", kMegabyteChunks, OutputMedium::fifoReaderLeaves, 100,
-                        chunks(1), 0, false},
+                        chunks(1), ProgressLines{0}, RunEnd::fails},
         OutputFaultCase{"LimitInTheFirstChunk", kMegabyteChunks, OutputMedium::sizeLimited, kMiB / 2, chunks(1),
-                        0, false},
+                        ProgressLines{0}, RunEnd::fails},
         OutputFaultCase{"LimitInTheMiddle", kMegabyteChunks, OutputMedium::sizeLimited, 2 * kMiB + kMiB / 2,
-                        chunks(3), 2, false},
+                        chunks(3), ProgressLines{2}, RunEnd::fails},
         // Every byte of the first two chunks is on disk; the third has no room.
         OutputFaultCase{"LimitAtAChunkBoundary", kMegabyteChunks, OutputMedium::sizeLimited, 2 * kMiB,
-                        chunks(3), 2, false},
+                        chunks(3), ProgressLines{2}, RunEnd::fails},
         OutputFaultCase{"FlushWriteOnAFullMedium",
                         "samplesPerChunk=25\noutputBufferSize=1048576\nflushBytes=1048576",
-                        OutputMedium::full, 0, then(chunks(4), {"beDeinitStream"}), 4, false},
+                        OutputMedium::full, kNoLimit, then(chunks(4), {"beDeinitStream"}), ProgressLines{4},
+                        RunEnd::fails},
         OutputFaultCase{"LimitInTheFlush", std::string(kMegabyteChunks) + "flushBytes=1048576",
-                        OutputMedium::sizeLimited, 4 * kMiB + kMiB / 2, then(chunks(4), {"beDeinitStream"}), 4,
-                        false}),
+                        OutputMedium::sizeLimited, 4 * kMiB + kMiB / 2, then(chunks(4), {"beDeinitStream"}),
+                        ProgressLines{4}, RunEnd::fails}),
     CaseLabel());
 
 struct LeavingReaderCase {

@@ -90,17 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
     FinishFaults, OutputFaultTest,
     ::testing::Values(
         OutputFaultCase{"CloseFindsTheMediumFull", "samplesPerChunk=25\nchunkBytes=10\nflushBytes=3",
-                        OutputMedium::full, 0, then(chunks(4), {"beDeinitStream", "beCloseStream"}), 4, false},
+                        OutputMedium::full, kNoLimit, then(chunks(4), {"beDeinitStream", "beCloseStream"}),
+                        ProgressLines{4}, RunEnd::fails},
         OutputFaultCase{"LimitInTheLastBufferedBytes", kSmallChunks, OutputMedium::sizeLimited, 4096,
-                        then(chunks(4), {"beDeinitStream", "beCloseStream"}), 4, false},
+                        then(chunks(4), {"beDeinitStream", "beCloseStream"}), ProgressLines{4}, RunEnd::fails},
         // Everything the program writes fits: the run is complete.
         OutputFaultCase{"LimitExactlyAtTheEnd", kSmallChunks, OutputMedium::sizeLimited, 4100,
-                        then(chunks(4), {"beDeinitStream", "beCloseStream", "beWriteInfoTag"}), 4, true},
+                        then(chunks(4), {"beDeinitStream", "beCloseStream", "beWriteInfoTag"}), ProgressLines{4},
+                        RunEnd::completes},
         // A run that produces nothing never writes, so even a full medium
         // lets it complete; the tag writer's failure there is the library's.
         OutputFaultCase{"FullMediumWithNothingToWrite", "samplesPerChunk=25\nchunkBytes=0\nflushBytes=0",
-                        OutputMedium::full, 0,
-                        then(chunks(4), {"beDeinitStream", "beCloseStream", "beWriteInfoTag"}), 4, true}),
+                        OutputMedium::full, kNoLimit,
+                        then(chunks(4), {"beDeinitStream", "beCloseStream", "beWriteInfoTag"}), ProgressLines{4},
+                        RunEnd::completes}),
     CaseLabel());
 
 }  // namespace

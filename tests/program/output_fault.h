@@ -18,15 +18,27 @@ enum class OutputMedium {
     fifoReaderLeaves,  // the output is a FIFO whose reader takes the case's limit in bytes, then goes
 };
 
+// A full medium takes nothing, whatever the limit.
+constexpr std::uint64_t kNoLimit = 0;
+
+// How many progress lines the run shows before it ends.
+struct ProgressLines {
+    std::size_t count;
+};
+
+enum class RunEnd {
+    fails,      // with "Output file write error" and status -1
+    completes,  // every write fitted after all: status 0, the tag writer called
+};
+
 struct OutputFaultCase {
     const char* label;
     std::string plan;
     OutputMedium medium;
-    std::uint64_t limit;  // for sizeLimited and fifoReaderLeaves
-    // The calls after beInitStream, and the progress lines shown.
+    std::uint64_t limit;  // bytes, for sizeLimited and fifoReaderLeaves
     std::vector<std::string> callsAfterInit;
-    std::size_t progressLines;
-    bool succeeds;
+    ProgressLines progressLines;
+    RunEnd end;
 };
 
 class OutputFaultTest : public ProgramTest, public ::testing::WithParamInterface<OutputFaultCase> {};

@@ -28,6 +28,18 @@ struct SourceName {
 };
 constexpr SourceName kSources[] = {{"FromAFile", Source::file}, {"FromAFifo", Source::fifo}};
 
+// Both tables take their input from either source.
+class WavInputTest : public ProgramTest {
+protected:
+    // take.wav holding the bytes: a file, or a FIFO whose writer the caller
+    // finishes after the run (null for a file).
+    std::unique_ptr<FifoPeer> offerInput(Source source, const std::string& bytes) {
+        if (source == Source::fifo) return FifoPeer::writer(makeFifo("take.wav"), bytes);
+        writeInput("take.wav", bytes);
+        return nullptr;
+    }
+};
+
 struct ShapeCase {
     std::string label;
     HeaderShape shape;
@@ -88,7 +100,7 @@ std::vector<ShapeCase> shapeCases() {
     return cases;
 }
 
-class AcceptedShapeTest : public ProgramTest, public ::testing::WithParamInterface<ShapeCase> {};
+class AcceptedShapeTest : public WavInputTest, public ::testing::WithParamInterface<ShapeCase> {};
 
 TEST_P(AcceptedShapeTest, HandsExactlyTheDataChunkToTheLibrary) {
     const ShapeCase& param = GetParam();
@@ -96,12 +108,7 @@ TEST_P(AcceptedShapeTest, HandsExactlyTheDataChunkToTheLibrary) {
     // An odd count: the data chunk's pad byte follows it.
     ShapedInput input = wavInputOf(param.shape, 2 * 95 + 1);
     if (param.readsToTheEnd) input.dataLength = input.bytes.size() - input.dataOffset;
-    std::unique_ptr<FifoPeer> writer;
-    if (param.source == Source::fifo) {
-        writer = FifoPeer::writer(makeFifo("take.wav"), input.bytes);
-    } else {
-        writeInput("take.wav", input.bytes);
-    }
+    const std::unique_ptr<FifoPeer> writer = offerInput(param.source, input.bytes);
     writeWorkFile("take.wav.mp3", "an earlier run's output");
 
     const ProgramRun result = run({"take.wav"});
@@ -171,17 +178,12 @@ std::vector<RefusalCase> refusalCases() {
     return cases;
 }
 
-class RefusalTest : public ProgramTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusalTest : public WavInputTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, SaysWhyAndLeavesTheOutputAsItWas) {
     const RefusalCase& param = GetParam();
     useFullLibrary();
-    std::unique_ptr<FifoPeer> writer;
-    if (param.source == Source::fifo) {
-        writer = FifoPeer::writer(makeFifo("take.wav"), param.input);
-    } else {
-        writeInput("take.wav", param.input);
-    }
+    const std::unique_ptr<FifoPeer> writer = offerInput(param.source, param.input);
     writeInput("take.wav.mp3", "an earlier run's output");
 
     const ProgramRun result = run({"take.wav"});

@@ -5,16 +5,18 @@
 #
 #   tests/tools/inject_driver_faults.sh [--source DIR] [--jobs N] SUITE...
 #
-# SUITE is the name of a GoogleTest executable of the build (vorx_tests,
-# vorx_fault_tests, vorx_program_tests, ...). The source tree (default: the
-# one holding this script) is copied to a scratch directory and built there,
-# so the tree itself is never patched. Prints a Markdown table: for each
-# fault whether it was applied and built, and per suite "caught (N failed)"
-# or "missed".
+# SUITE is the name of a GoogleTest executable of the build:
+# vorx_program_tests (the program against the test double), vorx_unit_tests
+# (its pieces alone) or vorx_enc_tests (the library, and the program with
+# it). The source tree (default: the one holding this script) is copied to
+# a scratch directory and built there, so the tree itself is never patched.
+# N, the jobs of the builds and of each suite, defaults to the processor
+# count. Prints a Markdown table: for each fault whether it was applied and
+# built, and per suite "caught (N failed)" or "missed".
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-jobs=8
+jobs=$(nproc)
 suites=()
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -35,6 +37,13 @@ mkdir -p "$tree"
 build=$scratch/build
 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$scratch/configure.log"
 cmake --build "$build" -j"$jobs" > "$scratch/build.log" || { cat "$scratch/build.log"; exit 1; }
+# A suite that is not there would fail to start, and every fault would look
+# caught.
+for suite in "${suites[@]}"; do
+    [[ -x $build/bin/$suite ]] && continue
+    echo "no suite $suite; the build's suites: $(cd "$build/bin" && ls -- *_tests | tr '\n' ' ')" >&2
+    exit 2
+done
 
 # name|file under driver/|perl substitution (applied to the whole file)
 faults=(

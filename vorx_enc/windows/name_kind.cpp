@@ -1,22 +1,20 @@
 #include "name_kind.h"
+#include "windows/namespaced_name.h"
 
-#include <string.h>
 #include <windows.h>
 
 namespace vorx {
 
 namespace {
 
-// A name in the device namespace (\\.\COM1, \\.\pipe\x) or one that the
-// system reserves for a device (NUL, CON, COM1, also with a folder before
-// it) has a full path beginning with \\.\ -- unless a drive follows, which
-// is a path to an ordinary file written through that namespace.
+// A device, a pipe, a whole volume: its full path is in one of the
+// system's namespaces. A name that the system reserves for a device (NUL,
+// CON, COM1, also with a folder before it) gets a full path in the device
+// namespace too.
 bool isDeviceName(const char* name) {
     char fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
-    if (length < 4 || length >= MAX_PATH || strncmp(fullPath, "\\\\.\\", 4) != 0) return false;
-    const char* rest = fullPath + 4;
-    return !(rest[0] != '\0' && rest[1] == ':');
+    return length > 0 && length < MAX_PATH && namesNoFileOrFolder(fullPath);
 }
 
 }  // namespace
