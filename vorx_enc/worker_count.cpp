@@ -1,7 +1,6 @@
 #include "worker_count.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace vorx {
 
@@ -24,15 +23,32 @@ unsigned workerCount() { return workerCount(std::getenv("VORX_ENC_THREADS"), usa
 
 bool oneThreadSet() { return oneThreadSet(std::getenv("VORX_ENC_THREADS")); }
 
+namespace {
+
+// Leading digits of *text as a number, *text moved past them; false when
+// there are none or they overflow. Digits by hand: the C library's
+// conversions bring the locale's character tables into the Windows image.
+bool readNumber(const char** text, unsigned long long* value) {
+    const char* at = *text;
+    *value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        const auto digit = static_cast<unsigned long long>(*at - '0');
+        if (*value > (~0ULL - digit) / 10) return false;
+        *value = *value * 10 + digit;
+    }
+    if (at == *text) return false;
+    *text = at;
+    return true;
+}
+
+}  // namespace
+
 unsigned processorsOfCpuMax(const char* text) {
-    if (std::strncmp(text, "max", 3) == 0) return 0;
-    char* end = nullptr;
-    const unsigned long long quota = std::strtoull(text, &end, 10);
-    if (end == text || *end != ' ') return 0;
-    const char* periodText = end + 1;
-    const unsigned long long period = std::strtoull(periodText, &end, 10);
-    if (end == periodText || (*end != '\0' && *end != '\n') || period == 0 || quota == 0) return 0;
-    const unsigned long long processors = (quota + period - 1) / period;
+    unsigned long long quota = 0, period = 0;
+    if (!readNumber(&text, &quota) || *text != ' ') return 0;
+    ++text;
+    if (!readNumber(&text, &period) || (*text != '\0' && *text != '\n') || period == 0 || quota == 0) return 0;
+    const unsigned long long processors = quota / period + (quota % period != 0 ? 1 : 0);
     return processors < kMostWorkers ? static_cast<unsigned>(processors) : kMostWorkers;
 }
 
