@@ -46,7 +46,13 @@ bool ShineEngine::open(const StreamFormat& format) {
     std::free(reservation);
     engine_ = shine_initialise(&config);
     if (engine_ == nullptr) return false;
-    if (shine_samples_per_pass(engine_) != static_cast<int>(kSamplesPerFrame)) {
+    // libshine checks the allocation of its state, not that of its bit
+    // buffer, which it would write through later. A fresh engine's flush
+    // hands out nothing and shows that buffer: null means it could not be
+    // had, whatever took the room the reservation left.
+    int pending = 0;
+    if (shine_flush(engine_, &pending) == nullptr || pending != 0 ||
+        shine_samples_per_pass(engine_) != static_cast<int>(kSamplesPerFrame)) {
         close();
         return false;
     }
