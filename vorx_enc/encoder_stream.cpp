@@ -9,7 +9,6 @@
 #include "vorx_enc/vorx_enc.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"
-#include "segments_in_flight.h"
 #include "shine_engine.h"
 
 namespace vorx {
@@ -33,11 +32,11 @@ EncoderStream::~EncoderStream() {
 ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers, bool oneThreadSet) {
     std::lock_guard<std::mutex> lock(mutex_);
     format_ = format;
-    oneThreadSet_ = oneThreadSet;
+    bounds_ = streamBounds(format, workers, oneThreadSet);
     try {
         toc_.reset(new TocSampler);
         infoFrame_ = reservedInfoFrame(format);
-        pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), valuesPerFrame(), workers));
+        pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), valuesPerFrame(), bounds_.workers));
     } catch (const std::bad_alloc&) {
         pipeline_.reset();
         return kVorxOutOfMemory;
@@ -46,14 +45,9 @@ ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers, boo
     return kVorxOk;
 }
 
-std::size_t EncoderStream::valuesPerFrame() const { return std::size_t{kSamplesPerFrame} * channelCount(format_.mode); }
+std::uint32_t EncoderStream::samplesPerChunk() const { return bounds_.samplesPerChunk; }
 
-std::uint32_t EncoderStream::samplesPerChunk() const { return static_cast<std::uint32_t>(valuesPerFrame()); }
-
-std::uint32_t EncoderStream::outputBufferSize() const {
-    return static_cast<std::uint32_t>(
-        outputBufferBytes(oneThreadSet_ ? 1 : 2, largestFrameBytes(format_), reservedInfoFrameBytes(format_)));
-}
+std::uint32_t EncoderStream::outputBufferSize() const { return bounds_.publishedOutputBufferSize; }
 
 // Per channel; a last odd value of a stereo stream is a sample of its own,
 // its right side silent.
@@ -73,7 +67,12 @@ ResultCode EncoderStream::usable() const {
 // with it.
 void EncoderStream::beginSegment(std::uint64_t index) {
     pipeline_->makeRoomForSegment(&done_);
-    pipeline_->beginSegment(index, static_cast<std::size_t>(segmentFramesDropped(index)));
+    if (!pipeline_->beginSegment(index, static_cast<std::size_t>(segmentFramesDropped(index)))) {
+        // Room was made just now: a segment that cannot begin is a fault of
+        // the library, and the stream must not lose it silently.
+        failure_ = kVorxEngineFault;
+        return;
+    }
     gathering_ = true;
     gatheringIndex_ = index;
     gathered_ = 0;
@@ -200,8 +199,10 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
             sampleCount -= static_cast<std::uint32_t>(take);
             if (fill_ < full) continue;
             endFrame();
-            if (gathered_ == kSegmentInputFrames) completeSegment(true);
+            if (failure_ == kVorxOk && gathered_ == kSegmentInputFrames) completeSegment(true);
+            if (failure_ != kVorxOk) break;
         }
+        if (failure_ != kVorxOk) return failure_;
         pipeline_->handOutDone(&done_);
     } catch (const std::bad_alloc&) {
         failure_ = kVorxOutOfMemory;
@@ -234,6 +235,7 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
                 }
                 const bool last = keptEnd == total;
                 completeSegment(!last);
+                if (failure_ != kVorxOk) return failure_;
                 if (last) break;
             }
             pipeline_->waitForAll();

@@ -12,6 +12,7 @@
 #include "mpeg_frame.h"
 #include "segment_job.h"
 #include "segment_pipeline.h"
+#include "stream_bounds.h"
 #include "stream_record.h"
 #include "toc_sampler.h"
 
@@ -37,19 +38,19 @@ public:
     // threads encode it; with one, the calling thread does. The output
     // buffer is the one-thread size only when oneThreadSet: it depends on
     // the setting, not on what the machine gives.
-    ResultCode open(const StreamFormat& format, unsigned workers, bool oneThreadSet);
+    [[nodiscard]] ResultCode open(const StreamFormat& format, unsigned workers, bool oneThreadSet);
 
     std::uint32_t samplesPerChunk() const;
     std::uint32_t outputBufferSize() const;
 
-    ResultCode encode(std::uint32_t sampleCount, const std::int16_t* samples, std::uint8_t* output,
+    [[nodiscard]] ResultCode encode(std::uint32_t sampleCount, const std::int16_t* samples, std::uint8_t* output,
                       std::uint32_t* bytesProduced);
-    ResultCode flush(std::uint8_t* output, std::uint32_t* bytesProduced);
+    [[nodiscard]] ResultCode flush(std::uint8_t* output, std::uint32_t* bytesProduced);
     // Stops and joins the workers and frees the engines. True when the
     // stream was flushed and its record is to be kept for the tag writer.
-    ResultCode close(bool* keepRecord);
+    [[nodiscard]] ResultCode close(bool* keepRecord);
     // The record of a flushed stream; false before the flush.
-    bool record(StreamRecord* record);
+    [[nodiscard]] bool record(StreamRecord* record);
 
     // For a fork child: the workers, which the child does not have, and
     // everything they touch are dropped without a join, a lock or a free.
@@ -58,22 +59,22 @@ public:
 private:
     enum class State { kOpen, kFlushed, kClosed };
 
-    std::size_t valuesPerFrame() const;
+    std::size_t valuesPerFrame() const { return bounds_.samplesPerChunk; }
     std::uint64_t samplesFed() const;
     void beginSegment(std::uint64_t index);
     void deliverFrame(FrameBuffer frame);
     void endFrame();
     void completeSegment(bool beginNext);
-    ResultCode checkDone();
-    ResultCode handOut(std::uint8_t* output, std::uint32_t* bytesProduced);
+    [[nodiscard]] ResultCode checkDone();
+    [[nodiscard]] ResultCode handOut(std::uint8_t* output, std::uint32_t* bytesProduced);
     void noteHandedOut(const SegmentJob& job);
     void keepRecord();
-    ResultCode usable() const;
+    [[nodiscard]] ResultCode usable() const;
 
     std::mutex mutex_;
     State state_ = State::kOpen;
     StreamFormat format_;
-    bool oneThreadSet_ = false;
+    StreamBounds bounds_;
     std::unique_ptr<SegmentPipeline> pipeline_;
     bool gathering_ = false;             // a segment is being gathered
     std::uint64_t gatheringIndex_ = 0;

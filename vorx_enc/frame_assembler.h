@@ -23,10 +23,10 @@ public:
     // Moves complete frames, mended, to the end of *out: as many as are
     // complete, but never more than maxFrames. False when the engine's bytes
     // are not the frames of this stream; the assembler is then spoilt.
-    bool takeFrames(std::vector<std::uint8_t>* out, std::size_t maxFrames, std::size_t* framesTaken);
+    [[nodiscard]] bool takeFrames(std::vector<std::uint8_t>* out, std::size_t maxFrames, std::size_t* framesTaken);
 
 private:
-    bool mendFrame(std::uint8_t* frame, std::size_t length) const;
+    [[nodiscard]] bool mendFrame(std::uint8_t* frame, std::size_t length) const;
 
     StreamFormat format_;
     FrameHeader expected_;

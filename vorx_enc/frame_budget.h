@@ -29,7 +29,7 @@ public:
 
     // A buffer when there is room, else null. Throws std::bad_alloc when a
     // new one cannot be made.
-    FrameBuffer take();
+    [[nodiscard]] FrameBuffer take();
     // Gives back every buffer of *batch (null ones are skipped) and empties
     // it. True when the room grew, so that the caller can wake the taker.
     bool giveBack(std::vector<FrameBuffer>* batch);

@@ -31,7 +31,7 @@ public:
 
     // Producer. False, the frame left with the caller, when the channel is
     // full or closed.
-    bool push(FrameBuffer* frame);
+    [[nodiscard]] bool push(FrameBuffer* frame);
     // No more frames follow; wakes a consumer waiting for one.
     void close();
 

@@ -8,6 +8,7 @@
 #include "change_signal.h"
 #include "frame_budget.h"
 #include "frame_channel.h"
+#include "stream_bounds.h"
 
 namespace vorx {
 
@@ -17,8 +18,6 @@ namespace vorx {
 // and the gathering thread woken once per batch, not per frame.
 class SegmentInput {
 public:
-    static constexpr std::size_t kGiveBackBatch = 8;
-
     SegmentInput(FrameChannel* channel, FrameBudget* budget, ChangeSignal* roomGrew);
     SegmentInput(const SegmentInput&) = delete;
     SegmentInput& operator=(const SegmentInput&) = delete;

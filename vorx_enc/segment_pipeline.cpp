@@ -5,30 +5,14 @@
 
 #include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"
-#include "segments_in_flight.h"
+#include "stream_bounds.h"
 
 namespace vorx {
-namespace {
-
-// The input bound. With evenly spread workers each holds half a segment's
-// input on average, and a batch not yet given back; beyond that, one
-// segment more for the one being gathered, the frames it shares with the
-// next, the frame being filled and one to spare, so that the calling
-// thread, encoding alone, never waits for itself.
-std::size_t mostFramesOutFor(unsigned workers) {
-    const auto segment = static_cast<std::size_t>(kSegmentInputFrames);
-    const auto shared = static_cast<std::size_t>(kPrimingFrames);
-    const std::size_t spread = workers > 1 ? workers * (segment / 2 + SegmentInput::kGiveBackBatch) : 0;
-    return spread + segment + shared + 2;
-}
-
-}  // namespace
-
 SegmentPipeline::SegmentPipeline(SegmentEncoder encoder, std::size_t valuesPerFrame, unsigned workers)
     : encoder_(std::move(encoder)),
       workers_(workers == 0 ? 1 : workers),
       mostInFlight_(vorx::segmentsInFlight(workers_)),
-      budget_(valuesPerFrame, mostFramesOutFor(workers_)) {
+      budget_(valuesPerFrame, inputFramesOut(workers_)) {
     pool_.setOnRetire([this] { callerWakes_.notifyChange(); });
 }
 

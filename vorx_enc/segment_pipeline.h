@@ -46,14 +46,14 @@ public:
 
     // Room for one input frame, waiting while the engines hold the most
     // that the budget allows. Throws std::bad_alloc.
-    FrameBuffer takeBuffer();
+    [[nodiscard]] FrameBuffer takeBuffer();
 
     // Waits until one more segment may be in flight, handing out to *out
     // the done segments at the front as it goes (they are what makes room).
     void makeRoomForSegment(std::vector<std::unique_ptr<SegmentJob>>* out);
     // The next segment's gathering begins; there must be room for it (false
     // otherwise). Throws std::bad_alloc.
-    bool beginSegment(std::uint64_t index, std::size_t framesDropped);
+    [[nodiscard]] bool beginSegment(std::uint64_t index, std::size_t framesDropped);
     // Its next input frame; beyond its last, the buffer is simply given back.
     void deliver(FrameBuffer frame);
     // Its last input frame is delivered.
@@ -89,10 +89,10 @@ private:
     void startThreadIfWanted();
     static void encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job);
     void encode(SegmentJob* job);
-    static bool claim(SegmentJob* job);
+    [[nodiscard]] static bool claim(SegmentJob* job);
     void markDone(SegmentJob* job);
     SegmentJob* oldestUnclaimed() const;
-    bool callerMustEncode() const;
+    [[nodiscard]] bool callerMustEncode() const;
     void encodeHere();
     template <typename Ready>
     void waitUntil(Ready ready);

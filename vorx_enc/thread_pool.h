@@ -36,10 +36,10 @@ public:
 
     // Makes room for up to `count` threads; false when there is no memory
     // for it, and then no thread is ever started.
-    bool reserve(unsigned count);
+    [[nodiscard]] bool reserve(unsigned count);
     // Starts one more thread, up to the count reserved; false when the
     // system gives none (a limit, or memory).
-    bool startOne();
+    [[nodiscard]] bool startOne();
     unsigned started() const { return state_ == nullptr ? 0 : static_cast<unsigned>(state_->threads.size()); }
     // Threads that have not retired.
     unsigned running() const { return state_->running.load(std::memory_order_acquire); }
@@ -74,7 +74,7 @@ private:
 
     static void work(State* state);
 
-    static bool takeTask(State* state, Task* task);
+    [[nodiscard]] static bool takeTask(State* state, Task* task);
 
     State* state_;  // null once abandoned
 };

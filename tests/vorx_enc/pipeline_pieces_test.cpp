@@ -16,7 +16,7 @@
 #include "frame_budget.h"
 #include "frame_channel.h"
 #include "segment_pipeline.h"
-#include "segments_in_flight.h"
+#include "stream_bounds.h"
 #include "thread_pool.h"
 
 namespace {
@@ -162,7 +162,7 @@ TEST(ThreadPool, DestroyingAnUnstoppedPoolNeitherJoinsNorWaits) {
 struct FakeEngine {
     std::size_t slowAt = SIZE_MAX;     // waits at the gate before its first frame
     std::size_t holdAllAt = SIZE_MAX;  // every segment from here on waits at the gate at its end
-    std::size_t failAt = SIZE_MAX;     // gives up after its first frame
+    std::size_t failAt = SIZE_MAX;     // gives up after its first frame, once all its input is gathered
     std::size_t outOfMemoryTimes = 0;  // the first n segments begun on a worker throw std::bad_alloc
     std::thread::id caller = std::this_thread::get_id();  // never runs short
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -188,6 +188,9 @@ struct FakeEngine {
                 output->frames.push_back(static_cast<std::uint8_t>(frame[0]));
                 input.passed(pass);
                 if (index == fake.failAt) {
+                    // No frame past the segment's last comes: this returns once
+                    // its input is complete, all of it then unread but one.
+                    EXPECT_EQ(input.frame(SIZE_MAX), nullptr);
                     output->result = 15;
                     output->frames.clear();
                     break;
@@ -381,11 +384,41 @@ TEST(OutOfMemory, ASegmentIsEncodedAgainAndTheStreamCarriesOn) {
     }
 }
 
-TEST(BufferSize, TheSameForEveryThreadCountAboveOneAndWithinTheFuzzersBound) {
-    EXPECT_EQ(vorx::outputBufferBytes(2, 418, 417), vorx::outputBufferBytes(256, 418, 417));
-    EXPECT_LT(vorx::outputBufferBytes(1, 418, 417), vorx::outputBufferBytes(2, 418, 417));
-    EXPECT_EQ(vorx::outputBufferBytes(1, 418, 417), 84017U);
-    EXPECT_LE(vorx::kLargestOutputBufferBytes, 16U << 20);
+// Each bound to its formula, so that a bound changed by one anywhere fails.
+TEST(StreamBounds, EachIsItsFormulaOfTheSettingsAndTheThreadCount) {
+    vorx::StreamFormat format;
+    format.sampleRate = 44100;
+    format.bitrate = 128;
+    format.mode = vorx::ChannelMode::kJointStereo;
+    struct Case {
+        unsigned workers;
+        bool oneThreadSet;
+        std::size_t inFlight;
+        std::size_t inputFrames;     // W x (100 / 2 + 8) + 100 + 2 + 2
+        std::uint32_t outputBuffer;  // I + (S + 1) x 100 x F, F = 418, I = 417
+    };
+    const Case cases[] = {
+        {1, true, 1, 104, 84017},       {1, false, 1, 104, 1379817},    {0, false, 1, 104, 1379817},
+        {2, false, 32, 220, 1379817},   {4, false, 32, 336, 1379817},   {15, false, 32, 974, 1379817},
+        {256, false, 32, 14952, 1379817},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workers);
+        const vorx::StreamBounds bounds = vorx::streamBounds(format, c.workers, c.oneThreadSet);
+        EXPECT_EQ(bounds.segmentsInFlight, c.inFlight);
+        EXPECT_EQ(bounds.inputFramesOut, c.inputFrames);
+        EXPECT_EQ(bounds.publishedOutputBufferSize, c.outputBuffer);
+        EXPECT_EQ(bounds.largestFrameBytes, 418U);
+        EXPECT_EQ(bounds.infoFrameBytes, 417U);
+        EXPECT_EQ(bounds.samplesPerChunk, 2304U);
+    }
+    // 320 kbit/s at 32000 Hz: 1440-byte frames, never padded.
+    format.sampleRate = 32000;
+    format.bitrate = 320;
+    const vorx::StreamBounds largest = vorx::streamBounds(format, 15, false);
+    EXPECT_EQ(largest.largestFrameBytes, 1440U);
+    EXPECT_EQ(largest.publishedOutputBufferSize, vorx::kLargestPublishedOutputBufferSize);
+    EXPECT_EQ(vorx::kLargestPublishedOutputBufferSize, 4753440U);
 }
 
 }  // namespace

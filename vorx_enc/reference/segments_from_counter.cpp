@@ -25,8 +25,9 @@ struct Stream {
 };
 
 // Segment `index`'s input frames, scaled as the library scales them, into
-// its channel; silence past the samples.
-void fill(const Stream& stream, std::uint64_t index, vorx::FrameBudget* budget, vorx::FrameChannel* channel) {
+// its channel; silence past the samples. False when the channel refused
+// one, which a segment's own frames never make it do.
+bool fill(const Stream& stream, std::uint64_t index, vorx::FrameBudget* budget, vorx::FrameChannel* channel) {
     const std::uint64_t first = vorx::segmentFirstFrame(index);
     const std::uint64_t end = std::min(stream.frames, vorx::segmentEnd(index));
     const std::vector<std::int16_t>& samples = *stream.samples;
@@ -40,9 +41,10 @@ void fill(const Stream& stream, std::uint64_t index, vorx::FrameBudget* budget, 
                            samples.begin() + static_cast<std::ptrdiff_t>(from + count), buffer.get(),
                            vorx::toEngineLevel);
         }
-        channel->push(&buffer);
+        if (!channel->push(&buffer)) return false;
     }
     channel->close();
+    return true;
 }
 
 void runEngine(const Stream& stream, std::atomic<std::uint64_t>* next,
@@ -55,9 +57,15 @@ void runEngine(const Stream& stream, std::atomic<std::uint64_t>* next,
         const std::uint64_t index = next->fetch_add(1);
         if (index >= stream.segments) return;
         vorx::FrameChannel channel(static_cast<std::size_t>(vorx::kSegmentInputFrames));
-        fill(stream, index, &budget, &channel);
+        const bool filled = fill(stream, index, &budget, &channel);
         vorx::SegmentInput input(&channel, &budget, &unused);
         vorx::SegmentOutput* output = &(*outputs)[static_cast<std::size_t>(index)];
+        if (!filled) {
+            channel.close();
+            output->result = kVorxEngineFault;
+            input.giveBackAll();
+            continue;
+        }
         try {
             encoder(input, static_cast<std::size_t>(vorx::segmentFramesDropped(index)), output, stop);
         } catch (const std::bad_alloc&) {
