@@ -1,12 +1,8 @@
 #include "encoder_stream.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
-#include "crc16.h"
 #include "info_frame.h"
-#include "vorx_enc/vorx_enc.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"
 #include "shine_engine.h"
@@ -34,20 +30,13 @@ ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers, boo
     format_ = format;
     bounds_ = streamBounds(format, workers, oneThreadSet);
     try {
-        toc_.reset(new TocSampler);
-        infoFrame_ = reservedInfoFrame(format);
-        pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), valuesPerFrame(), bounds_.workers));
+        pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), bounds_, reservedInfoFrame(format), true));
     } catch (const std::bad_alloc&) {
         pipeline_.reset();
         return kVorxOutOfMemory;
     }
-    pipeline_->start();
     return kVorxOk;
 }
-
-std::uint32_t EncoderStream::samplesPerChunk() const { return bounds_.samplesPerChunk; }
-
-std::uint32_t EncoderStream::outputBufferSize() const { return bounds_.publishedOutputBufferSize; }
 
 // Per channel; a last odd value of a stereo stream is a sample of its own,
 // its right side silent.
@@ -63,118 +52,10 @@ ResultCode EncoderStream::usable() const {
     return kVorxOk;
 }
 
-// Segment `index` begins, with the frames that the one before it shares
-// with it.
-void EncoderStream::beginSegment(std::uint64_t index) {
-    pipeline_->makeRoomForSegment(&done_);
-    if (!pipeline_->beginSegment(index, static_cast<std::size_t>(segmentFramesDropped(index)))) {
-        // Room was made just now: a segment that cannot begin is a fault of
-        // the library, and the stream must not lose it silently.
-        failure_ = kVorxEngineFault;
-        return;
-    }
-    gathering_ = true;
-    gatheringIndex_ = index;
-    gathered_ = 0;
-    std::vector<FrameBuffer> shared = std::move(shared_);
-    shared_.clear();
-    for (FrameBuffer& frame : shared) deliverFrame(std::move(frame));
-}
-
-// The next input frame of the segment being gathered; a copy of it, too,
-// when it is also one of the next segment's first frames.
-void EncoderStream::deliverFrame(FrameBuffer frame) {
-    if (segmentFirstFrame(gatheringIndex_) + gathered_ >= segmentFirstFrame(gatheringIndex_ + 1)) {
-        FrameBuffer copy = pipeline_->takeBuffer();
-        std::copy(frame.get(), frame.get() + valuesPerFrame(), copy.get());
-        shared_.push_back(std::move(copy));
-    }
-    pipeline_->deliver(std::move(frame));
-    ++gathered_;
-}
-
-// The frame being filled goes to its segment, the rest of it silence.
-void EncoderStream::endFrame() {
-    std::fill(current_.get() + fill_, current_.get() + valuesPerFrame(), std::int16_t{0});
-    if (!gathering_) beginSegment(0);
-    deliverFrame(std::move(current_));
-    fill_ = 0;
-}
-
-// The segment being gathered has all its input.
-void EncoderStream::completeSegment(bool beginNext) {
-    pipeline_->completeSegment();
-    gathering_ = false;
-    if (beginNext) {
-        beginSegment(gatheringIndex_ + 1);
-    } else {
-        // Nothing follows, and nothing more is gathered.
-        shared_.clear();
-    }
-}
-
-// What the record needs of each frame, as it goes out: its place for the
-// table of contents, the checksum, and the first and last frames.
-void EncoderStream::noteHandedOut(const SegmentJob& job) {
-    const std::vector<std::uint8_t>& frames = job.output.frames;
-    record_.audioCrc = crc16(frames.data(), frames.size(), record_.audioCrc);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < job.output.framesKept; ++i) {
-        FrameHeader header;
-        readHeader(&frames[at], &header);
-        const auto length = static_cast<std::uint32_t>(frameBytes(header));
-        toc_->addFrame(bytesHandedOut_ + at);
-        if (framesTaken_ == 0 && i == 0) {
-            record_.firstFrameBytes = length;
-            record_.firstFrameCheck = frameCheck(&frames[at], length);
-        }
-        if (i + 1 == job.output.framesKept) {
-            record_.lastFrameBytes = length;
-            record_.lastFrameCheck = frameCheck(&frames[at], length);
-        }
-        at += length;
-    }
-}
-
-// The first segment that failed spoils the stream, with its reason.
-ResultCode EncoderStream::checkDone() {
-    for (const std::unique_ptr<SegmentJob>& job : done_) {
-        if (job->output.result != kVorxOk) {
-            failure_ = job->output.result;
-            return failure_;
-        }
-    }
-    return kVorxOk;
-}
-
-ResultCode EncoderStream::handOut(std::uint8_t* output, std::uint32_t* bytesProduced) {
-    const ResultCode failed = checkDone();
-    if (failed != kVorxOk) return failed;
-    std::size_t size = infoFramePending_ ? infoFrame_.size() : 0;
-    for (const std::unique_ptr<SegmentJob>& job : done_) size += job->output.frames.size();
-    // Never past the size promised at opening, whatever went wrong.
-    if (size > outputBufferSize()) {
-        failure_ = kVorxEngineFault;
-        return failure_;
-    }
-    std::uint8_t* at = output;
-    if (infoFramePending_) {
-        at = std::copy(infoFrame_.begin(), infoFrame_.end(), at);
-        bytesHandedOut_ += infoFrame_.size();
-        infoFramePending_ = false;
-    }
-    for (const std::unique_ptr<SegmentJob>& job : done_) {
-        const std::vector<std::uint8_t>& frames = job->output.frames;
-        if (!frames.empty()) std::memcpy(at, frames.data(), frames.size());
-        at += frames.size();
-        noteHandedOut(*job);
-        bytesHandedOut_ += frames.size();
-        framesTaken_ += job->output.framesKept;
-    }
-    for (std::unique_ptr<SegmentJob>& job : done_) pipeline_->recycle(std::move(job));
-    done_.clear();
-    *bytesProduced = static_cast<std::uint32_t>(size);
-    return kVorxOk;
+// The first failure spoils the stream, with its reason.
+ResultCode EncoderStream::spoiltBy(ResultCode failure) {
+    if (failure != kVorxOk) failure_ = failure;
+    return failure;
 }
 
 ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* samples, std::uint8_t* output,
@@ -185,30 +66,17 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
     if (sampleCount == 0 || sampleCount > samplesPerChunk()) return kVorxBadSampleCount;
     if (samples == nullptr || output == nullptr || bytesProduced == nullptr) return kVorxNullArgument;
 
+    CallOutput out{output, outputBufferSize(), 0};
+    ResultCode result = kVorxOutOfMemory;
     try {
-        if (valuesFed_ == 0) infoFramePending_ = true;
         valuesFed_ += sampleCount;
-        const std::size_t full = valuesPerFrame();
-        while (sampleCount > 0) {
-            if (!current_) current_ = pipeline_->takeBuffer();
-            const std::size_t take = std::min<std::size_t>(full - fill_, sampleCount);
-            // Scaled on the way in, so each sample is touched once.
-            std::transform(samples, samples + take, current_.get() + fill_, toEngineLevel);
-            fill_ += take;
-            samples += take;
-            sampleCount -= static_cast<std::uint32_t>(take);
-            if (fill_ < full) continue;
-            endFrame();
-            if (failure_ == kVorxOk && gathered_ == kSegmentInputFrames) completeSegment(true);
-            if (failure_ != kVorxOk) break;
-        }
-        if (failure_ != kVorxOk) return failure_;
-        pipeline_->handOutDone(&done_);
+        result = pipeline_->feedAndHandOutReady(samples, sampleCount, &out);
     } catch (const std::bad_alloc&) {
-        failure_ = kVorxOutOfMemory;
-        return failure_;
+        result = kVorxOutOfMemory;
     }
-    return handOut(output, bytesProduced);
+    if (spoiltBy(result) != kVorxOk) return result;
+    *bytesProduced = static_cast<std::uint32_t>(out.written);
+    return kVorxOk;
 }
 
 ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduced) {
@@ -217,45 +85,21 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
     if (state != kVorxOk) return state;
     if (output == nullptr || bytesProduced == nullptr) return kVorxNullArgument;
 
-    std::uint64_t total = 0;
-    if (valuesFed_ > 0) {
-        // Every real sample must come through the codec's delay; what
-        // follows the input is silence.
-        total = (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
-        try {
-            // The input's last frame, then silence up to the last frame
-            // that the codec's delay reaches.
-            if (current_) endFrame();
-            for (;;) {
-                const std::uint64_t first = segmentFirstFrame(gatheringIndex_);
-                const std::uint64_t keptEnd = std::min(total, segmentEnd(gatheringIndex_));
-                while (first + gathered_ < keptEnd) {
-                    current_ = pipeline_->takeBuffer();
-                    endFrame();
-                }
-                const bool last = keptEnd == total;
-                completeSegment(!last);
-                if (failure_ != kVorxOk) return failure_;
-                if (last) break;
-            }
-            pipeline_->waitForAll();
-            pipeline_->handOutDone(&done_);
-        } catch (const std::bad_alloc&) {
-            failure_ = kVorxOutOfMemory;
-            return failure_;
-        }
+    // Every real sample must come through the codec's delay; what follows
+    // the input is silence.
+    const std::uint64_t total =
+        valuesFed_ == 0 ? 0 : (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
+    CallOutput out{output, outputBufferSize(), 0};
+    ResultCode result = kVorxOutOfMemory;
+    try {
+        result = pipeline_->finishAndHandOutAll(total, &out);
+    } catch (const std::bad_alloc&) {
+        result = kVorxOutOfMemory;
     }
-    // A failed segment keeps no frames: its own reason, not a miscount.
-    const ResultCode failed = checkDone();
-    if (failed != kVorxOk) return failed;
-    std::uint64_t frames = framesTaken_;
-    for (const std::unique_ptr<SegmentJob>& job : done_) frames += job->output.framesKept;
-    if (frames != total) {
-        failure_ = kVorxEngineFault;
-        return failure_;
-    }
-    const ResultCode result = handOut(output, bytesProduced);
-    if (result != kVorxOk) return result;
+    // A failed segment's own code comes first, not a miscount.
+    if (result == kVorxOk && pipeline_->handedOut().frames() != total) result = kVorxEngineFault;
+    if (spoiltBy(result) != kVorxOk) return result;
+    *bytesProduced = static_cast<std::uint32_t>(out.written);
     keepRecord();
     state_ = State::kFlushed;
     return kVorxOk;
@@ -264,13 +108,11 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
 // Frames and bytes are counted as handed out; the padding makes the
 // decoder's exact length the count of samples fed.
 void EncoderStream::keepRecord() {
-    record_.audioFrames = static_cast<std::uint32_t>(framesTaken_);
-    record_.streamBytes = bytesHandedOut_;
-    record_.infoFrameBytes = static_cast<std::uint32_t>(infoFrame_.size());
+    const HandedOutRecord& handedOut = pipeline_->handedOut();
+    handedOut.fill(&record_);
     record_.audioBitrate = format_.bitrate;
-    record_.toc = toc_->table(bytesHandedOut_);
     record_.gapless.encoderDelay = kEngineDelay;
-    const std::uint64_t decoded = framesTaken_ * kSamplesPerFrame;
+    const std::uint64_t decoded = handedOut.frames() * kSamplesPerFrame;
     const std::uint64_t used = samplesFed() + kEngineDelay;
     record_.gapless.padding = static_cast<std::uint32_t>(decoded > used ? decoded - used : 0);
 }
@@ -280,14 +122,10 @@ ResultCode EncoderStream::close(bool* keepRecord) {
     if (state_ == State::kClosed) return kVorxStreamClosed;
     // A stream that handed out nothing has no file that a tag writer could
     // complete, so a record of it would never be taken and never released.
-    *keepRecord = state_ == State::kFlushed && bytesHandedOut_ > 0;
+    *keepRecord = state_ == State::kFlushed && record_.streamBytes > 0;
     // Only the record stays for the tag writer; no worker outlives this.
     if (pipeline_) pipeline_->stopAndJoin();
-    current_.reset();
-    shared_.clear();
-    done_.clear();
     pipeline_.reset();
-    toc_.reset();
     state_ = State::kClosed;
     return kVorxOk;
 }
@@ -302,7 +140,6 @@ bool EncoderStream::record(StreamRecord* record) {
 void EncoderStream::abandon() {
     if (pipeline_) pipeline_->abandon();
     (void)pipeline_.release();
-    (void)current_.release();
     state_ = State::kClosed;
 }
 

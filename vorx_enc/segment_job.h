@@ -1,51 +1,57 @@
 #ifndef VORX_ENC_SEGMENT_JOB_H
 #define VORX_ENC_SEGMENT_JOB_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "vorx_enc/vorx_enc.h"
-#include "frame_channel.h"
+#include "frame_buffer.h"
 
 namespace vorx {
 
-// What an engine made of a segment. Written by the one thread that
-// encodes it, before the job is marked done; read only after that.
+// What an engine made of a segment: the kept frames one after another,
+// checked and mended, and the length of each, so that nobody reads their
+// headers again. Written by the one thread that encodes the segment, read
+// only once its job is done.
 struct SegmentOutput {
     ResultCode result = kResultOk;
-    std::vector<std::uint8_t> frames;  // the kept frames, checked and mended
-    std::size_t framesKept = 0;
+    std::vector<std::uint8_t> frames;
+    std::vector<std::uint16_t> frameLengths;
 };
 
-// One segment of a stream (see segment_grid.h) on its way through the
-// pipeline. Each part has one rule: the input goes through its channel,
-// the output is published by `done`, and `claimed` says that an engine
-// has taken it on.
+// One entry of a stream's job table (see SegmentPipeline): a segment of the
+// segment grid on its way from the gathering thread to an engine and back.
+// Everything but `output` and the input frames below `pushed` is guarded by
+// the pipeline's mutex; those belong to the engine that took the job.
 struct SegmentJob {
+    enum class State { kQueued, kEncoding, kDone };
+
     explicit SegmentJob(std::size_t inputFrames) : input(inputFrames) {}
 
-    // Ready for segment `segmentIndex`: a new job, or one handed out
-    // before, whose buffers are kept so that a long stream does not
-    // allocate them again for every segment.
+    // Ready for segment `segmentIndex`: a new job, or one handed out before,
+    // whose buffers are kept so that a long stream does not allocate them
+    // again for every segment.
     void reset(std::uint64_t segmentIndex, std::size_t dropped) {
         index = segmentIndex;
         framesDropped = dropped;
-        input.reopen();
+        pushed = 0;
+        complete = false;
+        engineWaits = false;
+        state = State::kQueued;
         output.result = kResultOk;
         output.frames.clear();
-        output.framesKept = 0;
-        claimed.store(false, std::memory_order_relaxed);
-        done.store(false, std::memory_order_relaxed);
+        output.frameLengths.clear();
     }
 
     std::uint64_t index = 0;
-    std::size_t framesDropped = 0;  // known from the start
-    FrameChannel input;
+    std::size_t framesDropped = 0;    // known from the start
+    std::vector<FrameBuffer> input;   // a segment's input frames at most
+    std::size_t pushed = 0;           // input frames gathered so far
+    bool complete = false;            // no more input frames come
+    bool engineWaits = false;         // its engine waits for the next frame
+    State state = State::kQueued;     // kQueued: no engine has it yet
     SegmentOutput output;
-    std::atomic<bool> claimed{false};
-    std::atomic<bool> done{false};
 };
 
 }  // namespace vorx

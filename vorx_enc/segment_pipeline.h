@@ -2,115 +2,152 @@
 #define VORX_ENC_SEGMENT_PIPELINE_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "change_signal.h"
-#include "frame_budget.h"
+#include "vorx_enc/vorx_enc.h"
+#include "frame_buffer.h"
+#include "handed_out_record.h"
 #include "segment_encoder.h"
 #include "segment_job.h"
-#include "thread_pool.h"
+#include "stream_bounds.h"
 
 namespace vorx {
 
-// Encodes one stream's segments side by side and hands them out in stream
-// order. Each rule has one holder:
-// - the input bound: the FrameBudget (takeBuffer waits for room);
-// - a segment's input, frame by frame: its FrameChannel;
-// - the threads: the ThreadPool, started as segments come and joined only
-//   by stopAndJoin();
-// - the segments in flight, at most segmentsInFlight(workers), in stream
-//   order: the deque here, handed out from the front while it is done.
+// Where one call's output goes: the caller's buffer, its published size,
+// and what has been written to it so far.
+struct CallOutput {
+    std::uint8_t* at = nullptr;
+    std::size_t capacity = 0;
+    std::size_t written = 0;
+};
+
+// Everything about one stream's segments, in one place: the gathering of
+// the input a frame at a time, the frames that two segments share, the job
+// table, the worker threads, the hand-out in stream order and the data the
+// tag writer needs of what went out.
 //
-// A segment goes to the pool as its gathering begins, so an engine starts
-// on it at once. With one worker, or once no thread runs, the calling
-// thread encodes each segment when it is complete.
+// The job table is a ring of segmentsInFlight jobs indexed by segment
+// number. Workers take the oldest job that no engine has, and an engine
+// starts on a segment as soon as its gathering begins, fed frame by frame;
+// the calling thread hands jobs out from the oldest, and a job's failure
+// waits in it until the job reaches the front. The input frames out at
+// once are bounded too (bounds.inputFramesOut), buffers recycled.
 //
-// One thread calls it (the stream's own lock sees to that). The
-// destructor frees; it is for a pipeline that was stopped, or never
-// started. One still running is abandoned by its owner instead (see
-// EncoderStream): nothing here joins, locks or waits on the way out.
+// One mutex guards all of it, with two conditions: workerWakes_ (a job to
+// take, the next input frame of a job, the stop) and callerWakes_ (room for
+// input, a job done, a worker retired). With one worker, or once no thread
+// runs, the calling thread encodes each segment when it is complete.
+//
+// The stream's own lock lets one thread call at a time. Only stopAndJoin()
+// joins; a pipeline that still runs is abandoned by its owner, never
+// destroyed (see EncoderStream).
 class SegmentPipeline {
 public:
+    // The stream begins with `infoFrame`. The input is brought to the
+    // engine's level as it is gathered (toEngineLevel) when scaleInput.
     // Throws std::bad_alloc.
-    SegmentPipeline(SegmentEncoder encoder, std::size_t valuesPerFrame, unsigned workers);
+    SegmentPipeline(SegmentEncoder encoder, const StreamBounds& bounds, std::vector<std::uint8_t> infoFrame,
+                    bool scaleInput);
+    ~SegmentPipeline();
     SegmentPipeline(const SegmentPipeline&) = delete;
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
-    // Lets the workers start, as segments come (none with one worker).
-    void start();
-    unsigned threadsStarted() const { return pool_.started(); }
+    // Gathers `count` input values into segments, and hands out to *out the segments at the front that are
+    // done, also while it waits for room. The stream's first call hands out
+    // its Info frame first. Throws std::bad_alloc, on the calling thread.
+    [[nodiscard]] ResultCode feedAndHandOutReady(const std::int16_t* values, std::size_t count, CallOutput* out);
+    // Silence after the input up to `totalFrames` input frames, the last
+    // segment completed, every segment waited for and handed out. Throws
+    // std::bad_alloc, on the calling thread.
+    [[nodiscard]] ResultCode finishAndHandOutAll(std::uint64_t totalFrames, CallOutput* out);
+    const HandedOutRecord& handedOut() const { return *handedOut_; }
 
-    // Room for one input frame, waiting while the engines hold the most
-    // that the budget allows. Throws std::bad_alloc.
-    [[nodiscard]] FrameBuffer takeBuffer();
-
-    // Waits until one more segment may be in flight, handing out to *out
-    // the done segments at the front as it goes (they are what makes room).
-    void makeRoomForSegment(std::vector<std::unique_ptr<SegmentJob>>* out);
-    // The next segment's gathering begins; there must be room for it (false
-    // otherwise). Throws std::bad_alloc.
-    [[nodiscard]] bool beginSegment(std::uint64_t index, std::size_t framesDropped);
-    // Its next input frame; beyond its last, the buffer is simply given back.
-    void deliver(FrameBuffer frame);
-    // Its last input frame is delivered.
-    void completeSegment();
-
-    std::size_t segmentsInFlight() const { return inFlight_.size(); }
-    std::size_t mostSegmentsInFlight() const { return mostInFlight_; }
-    // Waits until every segment in flight is done; all must be complete.
-    void waitForAll();
-    // Moves the done segments at the front, in order, to *out.
-    void handOutDone(std::vector<std::unique_ptr<SegmentJob>>* out);
-    // A segment handed out, once its frames are taken, for the pipeline to
-    // use again.
-    void recycle(std::unique_ptr<SegmentJob> job);
-
-    // Ends the workers' tasks early and joins them. Only the stream's
+    // Ends the engines' work early and joins the workers. Only the stream's
     // close calls it.
     void stopAndJoin();
     // For a fork child: the threads and everything they touch are left
     // as they are, never joined or freed.
     void abandon();
-    bool running() const { return started_ && !stopped_; }
+    // Threads were started and not stopped.
+    bool running() const { return !stopped_ && !threads_.empty(); }
 
-    // What the bounds held, for the tests: the most input frames out at
-    // once, and the most segments in flight at once.
-    std::size_t highestFramesOut() const { return budget_.highestOut(); }
-    std::size_t highestSegmentsInFlight() const { return highestInFlight_.load(std::memory_order_relaxed); }
-    std::size_t mostFramesOut() const { return budget_.mostOut(); }
-    std::size_t framesOut() const { return budget_.out(); }
+    // What the bounds held, for the tests, which read them from another
+    // thread while the stream runs.
+    std::size_t highestInputFramesOut() const { return highestInputFramesOut_.load(std::memory_order_relaxed); }
+    std::size_t highestSegmentsInFlight() const { return highestSegmentsInFlight_.load(std::memory_order_relaxed); }
+    std::size_t largestCallOutput() const { return largestCallOutput_.load(std::memory_order_relaxed); }
+    std::size_t inputFramesOut();
+    unsigned threadsStarted() const { return static_cast<unsigned>(threads_.size()); }
 
 private:
-    void submit(SegmentJob* job);
-    void startThreadIfWanted();
-    static void encodeOnWorker(SegmentPipeline* pipeline, SegmentJob* job);
-    void encode(SegmentJob* job);
-    [[nodiscard]] static bool claim(SegmentJob* job);
-    void markDone(SegmentJob* job);
-    SegmentJob* oldestUnclaimed() const;
-    [[nodiscard]] bool callerMustEncode() const;
-    void encodeHere();
+    class JobInput;
+    using Lock = std::unique_lock<std::mutex>;
+
+    SegmentJob& job(std::uint64_t index) { return *jobs_[static_cast<std::size_t>(index % jobs_.size())]; }
+    // The calling thread's side.
+    [[nodiscard]] FrameBuffer takeBuffer();
+    void keepBuffer(FrameBuffer buffer);
+    [[nodiscard]] ResultCode sendInfoFrame(CallOutput* out);
+    void endFrame();
+    [[nodiscard]] ResultCode completeSegment(bool beginNext, CallOutput* out);
+    [[nodiscard]] ResultCode beginSegment(std::uint64_t index, CallOutput* out);
+    void deliver(FrameBuffer frame);
+    [[nodiscard]] ResultCode handOutFront(CallOutput* out);
+    [[nodiscard]] ResultCode handOut(SegmentJob* done, CallOutput* out);
+    void noteCallOutput(const CallOutput& out);
     template <typename Ready>
-    void waitUntil(Ready ready);
+    void waitAsCaller(Lock& lock, Ready ready);
+    [[nodiscard]] bool callerMustEncode() const;
+    void encodeOnCaller(Lock& lock);
+    void startThreadIfWanted();
+    // The workers' side.
+    static void work(SegmentPipeline* pipeline);
+    SegmentJob* oldestQueued(bool completeOnly) const;
+    [[nodiscard]] bool encode(SegmentJob* job);
+    void finishJob(SegmentJob* job);
+    void giveBack(FrameBuffer* buffers, std::size_t count);
 
     const SegmentEncoder encoder_;
-    const unsigned workers_;
-    const std::size_t mostInFlight_;
-    FrameBudget budget_;
-    ChangeSignal callerWakes_;          // a segment done, room in the budget, a thread retired
-    std::atomic<bool> stopping_{false};
-    ThreadPool pool_;
-    std::deque<std::unique_ptr<SegmentJob>> inFlight_;  // stream order
-    std::vector<std::unique_ptr<SegmentJob>> spareJobs_;
-    SegmentJob* gathering_ = nullptr;
-    std::atomic<std::size_t> highestInFlight_{0};  // read by tests on another thread
-    bool started_ = false;
+    const StreamBounds bounds_;
+    const bool scaleInput_;
+    std::atomic<bool> stopping_{false};  // read by engines between passes
+
+    std::mutex mutex_;
+    std::condition_variable workerWakes_;
+    std::condition_variable callerWakes_;
+    // Under mutex_:
+    std::vector<std::unique_ptr<SegmentJob>> jobs_;  // the ring, made as segments come
+    std::uint64_t oldest_ = 0;     // the next segment to hand out
+    std::uint64_t next_ = 0;       // the next segment to begin
+    std::vector<FrameBuffer> spares_;  // given back by the engines
+    std::size_t givenBack_ = 0;    // input buffers given back, ever
+    unsigned running_ = 0;         // threads that have not retired
+    bool callerWaits_ = false;
+
+    // The calling thread's own.
+    std::vector<std::thread> threads_;
     bool mayStartThreads_ = false;
+    std::vector<FrameBuffer> cache_;   // spares taken over in one swap
+    std::size_t taken_ = 0;            // input buffers taken, ever
+    std::size_t givenBackSeen_ = 0;    // givenBack_ when last looked at
+    FrameBuffer current_;              // the frame being filled
+    std::size_t fill_ = 0;             // values in it
+    SegmentJob* gathering_ = nullptr;
+    std::size_t gathered_ = 0;         // its input frames delivered
+    std::vector<FrameBuffer> shared_;  // copies of the frames that begin the next segment
+    std::vector<std::uint8_t> infoFrame_;
+    bool infoFrameSent_ = false;
+    std::unique_ptr<HandedOutRecord> handedOut_;
     bool stopped_ = false;
+    std::atomic<std::size_t> highestInputFramesOut_{0};
+    std::atomic<std::size_t> highestSegmentsInFlight_{0};
+    std::atomic<std::size_t> largestCallOutput_{0};
 };
 
 }  // namespace vorx
