@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vorx_enc/vorx_enc.h"
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "segment_pipeline.h"
 #include "stream_bounds.h"
 #include "stream_record.h"

@@ -1,6 +1,6 @@
 #include "handed_out_record.h"
 
-#include "crc16.h"
+#include "mpeg/crc16.h"
 
 namespace vorx {
 

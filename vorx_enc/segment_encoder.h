@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "segment_job.h"
 
 namespace vorx {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "segment_grid.h"
 
 // Every bound of a stream, each derived here from the settings and the
