@@ -81,6 +81,7 @@ SegmentPipeline::~SegmentPipeline() = default;
 // --- the calling thread -----------------------------------------------------
 
 ResultCode SegmentPipeline::feedAndHandOutReady(const std::int16_t* values, std::size_t count, CallOutput* out) {
+    if (unbegun_ != kVorxOk) return unbegun_;
     ResultCode result = sendInfoFrame(out);
     const std::size_t full = bounds_.samplesPerChunk;
     while (result == kVorxOk && count > 0) {
@@ -105,6 +106,7 @@ ResultCode SegmentPipeline::feedAndHandOutReady(const std::int16_t* values, std:
 }
 
 ResultCode SegmentPipeline::finishAndHandOutAll(std::uint64_t totalFrames, CallOutput* out) {
+    if (unbegun_ != kVorxOk) return unbegun_;
     ResultCode result = kVorxOk;
     if (totalFrames > 0) {
         // The input's last frame, then silence up to the last frame that the
@@ -239,7 +241,11 @@ ResultCode SegmentPipeline::beginSegment(std::uint64_t index, CallOutput* out) {
     while (next_ - oldest_ >= bounds_.segmentsInFlight) {
         lock.unlock();
         const ResultCode result = handOutFront(out);
-        if (result != kVorxOk) return result;
+        if (result != kVorxOk) {
+            // Its input has nowhere to go: nothing more can be fed.
+            unbegun_ = result;
+            return result;
+        }
         lock.lock();
         if (next_ - oldest_ < bounds_.segmentsInFlight) break;
         waitAsCaller(lock, [this] { return job(oldest_).state == SegmentJob::State::kDone; });

@@ -140,6 +140,7 @@ private:
     std::size_t fill_ = 0;             // values in it
     SegmentJob* gathering_ = nullptr;
     std::size_t gathered_ = 0;         // its input frames delivered
+    ResultCode unbegun_ = kVorxOk;     // why the next segment could not begin
     std::vector<FrameBuffer> shared_;  // copies of the frames that begin the next segment
     std::vector<std::uint8_t> infoFrame_;
     bool infoFrameSent_ = false;
