@@ -5,7 +5,8 @@
 #   unpacked into the folder it is opened in, so the program and its
 #   library stay side by side: bin/ (vorx_demo.exe, vorx_enc.dll), include/,
 #   lib/ (the import library and the module-definition file), docs/,
-#   examples/, README.md, LICENSE and THIRD_PARTY_NOTICES.txt.
+#   bench/RESULTS.md, examples/, README.md, LICENSE and
+#   THIRD_PARTY_NOTICES.txt.
 # - vorx_demo-<version>-win32-source.zip: what libshine's licence asks to go
 #   with a DLL that links it statically: libshine/, the source it was built
 #   from, and source/, this project's whole source with the recipe that
