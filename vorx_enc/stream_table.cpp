@@ -1,5 +1,7 @@
 #include "stream_table.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -10,29 +12,61 @@
 
 namespace vorx {
 
-StreamHandle StreamTable::add(std::shared_ptr<EncoderStream> stream) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // 0 is never a handle, so that a zeroed variable names no stream.
-    for (std::uint64_t tries = 0; tries <= 0xFFFFFFFFULL; ++tries) {
-        const StreamHandle handle = next_++;
-        if (next_ == 0) next_ = 1;
-        if (handle != 0 && entries_.count(handle) == 0) {
-            Entry& added = entries_[handle];
-            added.stream = std::move(stream);
-            added.process = process_;
-            return handle;
-        }
-    }
-    return 0;
+// Under the lock. Where `handle` is, or would go.
+std::size_t StreamTable::position(StreamHandle handle) const {
+    Entry** const end = entries_ + count_;
+    return static_cast<std::size_t>(
+        std::lower_bound(entries_, end, handle, [](const Entry* e, StreamHandle h) { return e->handle < h; }) -
+        entries_);
 }
 
 // Under the lock. Null for a handle that names nothing.
 StreamTable::Entry* StreamTable::entry(StreamHandle handle) {
-    const auto found = entries_.find(handle);
-    return found == entries_.end() ? nullptr : &found->second;
+    const std::size_t at = position(handle);
+    return at < count_ && entries_[at]->handle == handle ? entries_[at] : nullptr;
 }
 
-ResultCode StreamTable::findStream(StreamHandle handle, std::shared_ptr<EncoderStream>* stream) {
+// Under the lock.
+bool StreamTable::makeRoomForOneMore() {
+    if (count_ < capacity_) return true;
+    const std::size_t grown = capacity_ == 0 ? 16 : capacity_ * 2;
+    Entry** larger = new (std::nothrow) Entry*[grown];
+    if (larger == nullptr) return false;
+    std::copy(entries_, entries_ + count_, larger);
+    delete[] entries_;
+    entries_ = larger;
+    capacity_ = grown;
+    return true;
+}
+
+StreamHandle StreamTable::add(StreamRef stream) {
+    Entry* added = new (std::nothrow) Entry;
+    if (added == nullptr) return 0;
+    added->stream = std::move(stream);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (makeRoomForOneMore()) {
+            // 0 is never a handle, so that a zeroed variable names no stream.
+            for (std::uint64_t tries = 0; tries <= 0xFFFFFFFFULL; ++tries) {
+                const StreamHandle handle = next_++;
+                if (next_ == 0) next_ = 1;
+                if (handle == 0 || entry(handle) != nullptr) continue;
+                const std::size_t at = position(handle);
+                std::copy_backward(entries_ + at, entries_ + count_, entries_ + count_ + 1);
+                entries_[at] = added;
+                ++count_;
+                added->handle = handle;
+                added->process = process_;
+                return handle;
+            }
+        }
+    }
+    // Its stream, never used, goes with it.
+    delete added;
+    return 0;
+}
+
+ResultCode StreamTable::findStream(StreamHandle handle, StreamRef* stream) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Entry* found = entry(handle);
     if (found == nullptr) return kVorxUnknownHandle;
@@ -43,7 +77,7 @@ ResultCode StreamTable::findStream(StreamHandle handle, std::shared_ptr<EncoderS
 }
 
 ResultCode StreamTable::findRecord(StreamHandle handle, StreamRecord* record) {
-    std::shared_ptr<EncoderStream> open;
+    StreamRef open;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const Entry* found = entry(handle);
@@ -60,41 +94,63 @@ ResultCode StreamTable::findRecord(StreamHandle handle, StreamRecord* record) {
 }
 
 void StreamTable::keepRecord(StreamHandle handle, const StreamRecord& record) {
+    StreamRef released;
     std::lock_guard<std::mutex> lock(mutex_);
     Entry* found = entry(handle);
     if (found == nullptr || !found->stream) return;
-    // Room first, so that a failure leaves the stream as it was.
-    records_.emplace(recordsKept_, handle);
     found->kept = recordsKept_++;
     found->record = record;
-    found->stream.reset();
+    // The stream is destroyed once the lock is given back.
+    released = std::move(found->stream);
+    ++records_;
     dropOldestRecords();
 }
 
-// Under the lock.
+// Under the lock. Frees what it erases; allocates nothing.
+void StreamTable::erase(std::size_t at) {
+    Entry* erased = entries_[at];
+    if (!erased->stream) --records_;
+    std::copy(entries_ + at + 1, entries_ + count_, entries_ + at);
+    --count_;
+    delete erased;
+    // Nothing of the library stays behind once every stream has gone.
+    if (count_ == 0) {
+        delete[] entries_;
+        entries_ = nullptr;
+        capacity_ = 0;
+    }
+}
+
+// Under the lock. Only once more than kKeptRecords streams were left
+// untagged, and then one at a time: a look over the table, no index of ages
+// that would need memory of its own.
 void StreamTable::dropOldestRecords() {
-    while (records_.size() > kKeptRecords) {
-        entries_.erase(records_.begin()->second);
-        records_.erase(records_.begin());
+    while (records_ > kKeptRecords) {
+        std::size_t oldest = count_;
+        for (std::size_t at = 0; at < count_; ++at) {
+            if (!entries_[at]->stream && (oldest == count_ || entries_[at]->kept < entries_[oldest]->kept)) {
+                oldest = at;
+            }
+        }
+        erase(oldest);
     }
 }
 
 void StreamTable::remove(StreamHandle handle) {
-    std::shared_ptr<EncoderStream> released;
+    StreamRef released;
     std::lock_guard<std::mutex> lock(mutex_);
-    Entry* found = entry(handle);
-    if (found == nullptr || !found->stream) return;
+    const std::size_t at = position(handle);
+    if (at == count_ || entries_[at]->handle != handle || !entries_[at]->stream) return;
     // The stream is destroyed once the lock is given back.
-    released = std::move(found->stream);
-    entries_.erase(handle);
+    released = entries_[at]->stream;
+    erase(at);
 }
 
 void StreamTable::forgetRecord(StreamHandle handle) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const Entry* found = entry(handle);
-    if (found == nullptr || found->stream) return;
-    records_.erase(found->kept);
-    entries_.erase(handle);
+    const std::size_t at = position(handle);
+    if (at == count_ || entries_[at]->handle != handle || entries_[at]->stream) return;
+    erase(at);
 }
 
 void StreamTable::lockForFork() { mutex_.lock(); }
@@ -110,47 +166,52 @@ void StreamTable::disownInChild() {
 
 namespace {
 
-// The table that the fork handlers guard; set once, before they are
-// registered.
-StreamTable* guardedTable = nullptr;
+// Built when the library is loaded, before anything can call it or fork
+// inside it: no function-local static, whose guard a fork child could
+// inherit "being built" by a thread it does not have.
+NeverDestroyed<StreamTable> theTable;
 
 // A worker may be opening an engine, another thread may be in the table,
 // when the process forks: the child gets both locks free and the table
 // whole.
 void prepareFork() {
     ShineEngine::lockOpening();
-    guardedTable->lockForFork();
+    theTable.get().lockForFork();
 }
 
 void afterForkInParent() {
-    guardedTable->unlockInParent();
+    theTable.get().unlockInParent();
     ShineEngine::unlockOpening();
 }
 
 void afterForkInChild() {
-    guardedTable->disownInChild();
+    theTable.get().disownInChild();
     ShineEngine::unlockOpening();
 }
 
-// Throws std::bad_alloc when the library cannot be kept safe, so that the
-// first stream fails with kVorxOutOfMemory and the next one tries again.
-void guardForks(StreamTable* table) {
-    if (!keepLibraryLoaded()) throw std::bad_alloc();
-    guardedTable = table;
-    if (!watchForks(prepareFork, afterForkInParent, afterForkInChild)) {
-        guardedTable = nullptr;
-        throw std::bad_alloc();
-    }
-}
+std::atomic<bool> forksWatched{false};
+std::atomic<bool> libraryKept{false};
+std::atomic_flag watchingForks = ATOMIC_FLAG_INIT;
+
+// Registered at load, after the table (the same file, so in this order).
+struct ForksWatchedAtLoad {
+    ForksWatchedAtLoad() { forksWatched.store(watchForks(prepareFork, afterForkInParent, afterForkInChild)); }
+};
+const ForksWatchedAtLoad forksWatchedAtLoad;
 
 }  // namespace
 
-StreamTable::StreamTable() { guardForks(this); }
+StreamTable& streamTable() { return theTable.get(); }
 
-StreamTable& streamTable() {
-    // See the declaration.
-    static NeverDestroyed<StreamTable> table;
-    return table.get();
+bool processReady() {
+    // Keeping the library loaded may be asked for twice; watching forks may
+    // not, or a fork would lock the table twice.
+    if (!libraryKept.load(std::memory_order_acquire)) libraryKept.store(keepLibraryLoaded(), std::memory_order_release);
+    if (!forksWatched.load(std::memory_order_acquire) && !watchingForks.test_and_set(std::memory_order_acq_rel)) {
+        forksWatched.store(watchForks(prepareFork, afterForkInParent, afterForkInChild), std::memory_order_release);
+        watchingForks.clear(std::memory_order_release);
+    }
+    return libraryKept.load(std::memory_order_acquire) && forksWatched.load(std::memory_order_acquire);
 }
 
 }  // namespace vorx
