@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "info_frame.h"
-#include "read_settings.h"
+#include "stream/read_settings.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"
 #include "shine_engine.h"

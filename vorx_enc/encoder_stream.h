@@ -11,7 +11,7 @@
 #include "mpeg/mpeg_frame.h"
 #include "segment_pipeline.h"
 #include "stream_bounds.h"
-#include "stream_record.h"
+#include "stream/stream_record.h"
 
 namespace vorx {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "segment_job.h"
-#include "stream_record.h"
+#include "stream/stream_record.h"
 #include "toc_sampler.h"
 
 namespace vorx {
