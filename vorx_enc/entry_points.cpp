@@ -7,10 +7,10 @@
 
 #include "encoder_stream.h"
 #include "info_tag_writer.h"
-#include "read_settings.h"
+#include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
-#include "stream_table.h"
+#include "stream/stream_table.h"
 #include "worker_count.h"
 
 namespace {

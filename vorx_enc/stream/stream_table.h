@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "vorx_enc/vorx_enc.h"
-#include "stream_record.h"
-#include "stream_ref.h"
+#include "stream/stream_record.h"
+#include "stream/stream_ref.h"
 
 namespace vorx {
 

@@ -1,4 +1,4 @@
-#include "stream_table.h"
+#include "stream/stream_table.h"
 
 #include <algorithm>
 #include <atomic>
