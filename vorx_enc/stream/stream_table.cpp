@@ -5,8 +5,9 @@
 #include <new>
 #include <utility>
 
+#include "fork_handlers.h"
+#include "library_pin.h"
 #include "never_destroyed.h"
-#include "process_hooks.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
 
@@ -195,7 +196,7 @@ std::atomic_flag watchingForks = ATOMIC_FLAG_INIT;
 
 // Registered at load, after the table (the same file, so in this order).
 struct ForksWatchedAtLoad {
-    ForksWatchedAtLoad() { forksWatched.store(watchForks(prepareFork, afterForkInParent, afterForkInChild)); }
+    ForksWatchedAtLoad() { forksWatched.store(registerForkHandlers(prepareFork, afterForkInParent, afterForkInChild)); }
 };
 const ForksWatchedAtLoad forksWatchedAtLoad;
 
@@ -208,7 +209,8 @@ bool processReady() {
     // not, or a fork would lock the table twice.
     if (!libraryKept.load(std::memory_order_acquire)) libraryKept.store(keepLibraryLoaded(), std::memory_order_release);
     if (!forksWatched.load(std::memory_order_acquire) && !watchingForks.test_and_set(std::memory_order_acq_rel)) {
-        forksWatched.store(watchForks(prepareFork, afterForkInParent, afterForkInChild), std::memory_order_release);
+        const bool registered = registerForkHandlers(prepareFork, afterForkInParent, afterForkInChild);
+        forksWatched.store(registered, std::memory_order_release);
         watchingForks.clear(std::memory_order_release);
     }
     return libraryKept.load(std::memory_order_acquire) && forksWatched.load(std::memory_order_acquire);
