@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "mpeg/crc16.h"
-#include "file_on_disk.h"
+#include "platform/file_on_disk.h"
 #include "info_frame.h"
-#include "large_file.h"
+#include "platform/large_file.h"
 #include "mpeg/mpeg_frame.h"
 #include "vorx_enc/vorx_enc.h"
 #include "toc_sampler.h"
