@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "info_frame.h"
+#include "tag/info_frame.h"
 #include "stream/read_settings.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "info_frame.h"
+#include "tag/info_frame.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"
 #include "shine_engine.h"

@@ -7,7 +7,7 @@
 
 #include "segment_job.h"
 #include "stream/stream_record.h"
-#include "toc_sampler.h"
+#include "tag/toc_sampler.h"
 
 namespace vorx {
 

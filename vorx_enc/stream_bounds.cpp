@@ -1,6 +1,6 @@
 #include "stream_bounds.h"
 
-#include "info_frame.h"
+#include "tag/info_frame.h"
 
 namespace vorx {
 
