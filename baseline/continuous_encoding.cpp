@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame_assembler.h"
+#include "engine/frame_assembler.h"
 #include "tag/info_frame.h"
 #include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 
 namespace continuous_encoding {
 

@@ -6,9 +6,9 @@
 
 #include "tag/info_frame.h"
 #include "stream/read_settings.h"
-#include "segment_encoder.h"
-#include "segment_grid.h"
-#include "shine_engine.h"
+#include "engine/segment_encoder.h"
+#include "pipeline/segment_grid.h"
+#include "engine/shine_engine.h"
 
 namespace segments_from_counter {
 namespace {

@@ -5,13 +5,13 @@
 #include <exception>
 #include <new>
 
-#include "encoder_stream.h"
+#include "stream/encoder_stream.h"
 #include "tag/info_tag_writer.h"
 #include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 #include "stream/stream_table.h"
-#include "worker_count.h"
+#include "pipeline/worker_count.h"
 
 namespace {
 

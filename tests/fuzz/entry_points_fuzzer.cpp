@@ -17,7 +17,7 @@
 #include "vorx_enc/vorx_enc.h"
 #include "fixed_stream_settings.h"
 #include "fuzz_support.h"
-#include "stream_bounds.h"
+#include "pipeline/stream_bounds.h"
 
 namespace {
 

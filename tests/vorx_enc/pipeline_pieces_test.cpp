@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "segment_grid.h"
-#include "segment_pipeline.h"
-#include "stream_bounds.h"
+#include "pipeline/segment_grid.h"
+#include "pipeline/segment_pipeline.h"
+#include "pipeline/stream_bounds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "mpeg/mpeg_frame.h"
-#include "segment_job.h"
+#include "pipeline/segment_job.h"
 
 namespace vorx {
 

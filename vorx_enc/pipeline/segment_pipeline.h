@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "vorx_enc/vorx_enc.h"
-#include "frame_buffer.h"
-#include "handed_out_record.h"
-#include "segment_encoder.h"
-#include "segment_job.h"
-#include "stream_bounds.h"
+#include "pipeline/frame_buffer.h"
+#include "pipeline/handed_out_record.h"
+#include "engine/segment_encoder.h"
+#include "pipeline/segment_job.h"
+#include "pipeline/stream_bounds.h"
 
 namespace vorx {
 

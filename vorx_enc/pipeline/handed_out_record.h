@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "segment_job.h"
+#include "pipeline/segment_job.h"
 #include "stream/stream_record.h"
 #include "tag/toc_sampler.h"
 

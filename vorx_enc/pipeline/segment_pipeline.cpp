@@ -1,4 +1,4 @@
-#include "segment_pipeline.h"
+#include "pipeline/segment_pipeline.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <new>
 #include <utility>
 
-#include "segment_grid.h"
-#include "shine_engine.h"
+#include "pipeline/segment_grid.h"
+#include "engine/shine_engine.h"
 
 namespace vorx {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "mpeg/mpeg_frame.h"
-#include "segment_grid.h"
+#include "pipeline/segment_grid.h"
 
 // Every bound of a stream, each derived here from the settings and the
 // thread count, once, when the stream opens. The output buffer size is what

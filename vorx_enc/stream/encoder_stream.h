@@ -9,8 +9,8 @@
 
 #include "vorx_enc/vorx_enc.h"
 #include "mpeg/mpeg_frame.h"
-#include "segment_pipeline.h"
-#include "stream_bounds.h"
+#include "pipeline/segment_pipeline.h"
+#include "pipeline/stream_bounds.h"
 #include "stream/stream_record.h"
 
 namespace vorx {

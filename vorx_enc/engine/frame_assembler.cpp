@@ -1,9 +1,9 @@
-#include "frame_assembler.h"
+#include "engine/frame_assembler.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 #include "mpeg/side_info.h"
 
 namespace vorx {

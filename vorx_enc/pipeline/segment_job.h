@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vorx_enc/vorx_enc.h"
-#include "frame_buffer.h"
+#include "pipeline/frame_buffer.h"
 
 namespace vorx {
 

@@ -1,4 +1,4 @@
-#include "handed_out_record.h"
+#include "pipeline/handed_out_record.h"
 
 #include "mpeg/crc16.h"
 

@@ -1,11 +1,11 @@
-#include "encoder_stream.h"
+#include "stream/encoder_stream.h"
 
 #include <new>
 
 #include "tag/info_frame.h"
-#include "segment_encoder.h"
-#include "segment_grid.h"
-#include "shine_engine.h"
+#include "engine/segment_encoder.h"
+#include "pipeline/segment_grid.h"
+#include "engine/shine_engine.h"
 
 namespace vorx {
 namespace {

@@ -1,13 +1,13 @@
-#include "segment_encoder.h"
+#include "engine/segment_encoder.h"
 
 #include <limits>
 #include <new>
 #include <vector>
 
-#include "frame_assembler.h"
+#include "engine/frame_assembler.h"
 #include "vorx_enc/vorx_enc.h"
-#include "segment_grid.h"
-#include "shine_engine.h"
+#include "pipeline/segment_grid.h"
+#include "engine/shine_engine.h"
 
 namespace vorx {
 namespace {

@@ -1,4 +1,4 @@
-#include "stream_bounds.h"
+#include "pipeline/stream_bounds.h"
 
 #include "tag/info_frame.h"
 
