@@ -47,28 +47,6 @@ bool kindOf(const WavFormat& format, SampleKind* kind, std::uint16_t* validBits)
     }
 }
 
-std::uint32_t containerBytes(SampleKind kind) {
-    switch (kind) {
-        case SampleKind::pcmUnsigned8:
-        case SampleKind::muLaw:
-        case SampleKind::aLaw:
-            return 1;
-        case SampleKind::pcm16:
-            return 2;
-        case SampleKind::pcm24:
-            return 3;
-        case SampleKind::pcm32:
-        case SampleKind::float32:
-            return 4;
-        case SampleKind::float64:
-            return 8;
-        case SampleKind::adpcm0x0011:
-        case SampleKind::adpcm0x0002:
-            break;
-    }
-    return 0;
-}
-
 // A block must hold its header and, for format tag 0x0011, groups of 4
 // bytes per channel. The samples per block that the extension gives may
 // fall short of what the block holds (the rest is padding) but never
@@ -113,6 +91,28 @@ std::string bitsText(unsigned bits) { return std::to_string(bits) + "-bit"; }
 
 }  // namespace
 
+std::uint32_t sampleBytesOf(SampleKind kind) {
+    switch (kind) {
+        case SampleKind::pcmUnsigned8:
+        case SampleKind::muLaw:
+        case SampleKind::aLaw:
+            return 1;
+        case SampleKind::pcm16:
+            return 2;
+        case SampleKind::pcm24:
+            return 3;
+        case SampleKind::pcm32:
+        case SampleKind::float32:
+            return 4;
+        case SampleKind::float64:
+            return 8;
+        case SampleKind::adpcm0x0011:
+        case SampleKind::adpcm0x0002:
+            break;
+    }
+    return 0;
+}
+
 std::uint16_t encodingOf(const WavFormat& format) {
     return format.formatTag == kFormatExtensible ? format.subFormatTag : format.formatTag;
 }
@@ -151,9 +151,9 @@ WavVerdict checkFormat(const WavFormat& format, InputFormat* input) {
     input->validBits = validBits;
     if (isAdpcm(encodingOf(format))) return checkAdpcm(format, input);
     // Plain PCM of 12 bits lies in 2 bytes, 20 in 3.
-    const std::uint32_t frameBytes = format.channels * containerBytes(kind);
+    const std::uint32_t frameBytes = format.channels * sampleBytesOf(kind);
     if (format.blockAlign != frameBytes) return WavVerdict::blockAlignMismatch;
-    input->bitsPerSample = static_cast<std::uint16_t>(8 * containerBytes(kind));
+    input->bitsPerSample = static_cast<std::uint16_t>(8 * sampleBytesOf(kind));
     input->blockBytes = frameBytes;
     input->framesPerBlock = 1;
     return WavVerdict::accepted;

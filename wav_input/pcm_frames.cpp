@@ -6,19 +6,6 @@
 
 namespace {
 
-std::uint32_t containerBytes(SampleKind kind) {
-    switch (kind) {
-        case SampleKind::pcmUnsigned8:
-            return 1;
-        case SampleKind::pcm24:
-            return 3;
-        case SampleKind::pcm32:
-            return 4;
-        default:
-            return 2;
-    }
-}
-
 constexpr double kFullScale = 32768.0;
 
 }  // namespace
@@ -27,7 +14,7 @@ constexpr double kFullScale = 32768.0;
 // serves them all: 16-bit values come out as they are, 24-bit ones with
 // their low byte as a fraction. The bits past the valid ones are cleared.
 void decodePcmFrames(const InputFormat& format, const std::uint8_t* bytes, std::size_t frames, float* samples) {
-    const std::uint32_t width = containerBytes(format.kind);
+    const std::uint32_t width = sampleBytesOf(format.kind);
     const unsigned shift = 32 - 8 * width;
     const std::uint32_t keep = ~std::uint32_t{0} << (32 - format.validBits);
     // 8-bit PCM alone is unsigned; flipping its top bit makes it signed.
