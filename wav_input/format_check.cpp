@@ -7,11 +7,12 @@ namespace {
 bool isAdpcm(std::uint16_t encoding) { return encoding == kFormatAdpcm0x0011 || encoding == kFormatAdpcm0x0002; }
 
 // PCM's container is whole bytes; a plain format may give fewer bits than
-// its container holds (12 in 16), an extensible one says so in validBits.
+// its container holds (5 in 8, 12 in 16), an extensible one says so in
+// validBits.
 bool pcmKindOf(const WavFormat& format, SampleKind* kind, std::uint16_t* validBits) {
     const bool extensible = format.formatTag == kFormatExtensible;
     const unsigned bits = format.bitsPerSample;
-    if (bits < 8 || bits > 32 || (extensible && bits % 8 != 0)) return false;
+    if (bits < 1 || bits > 32 || (extensible && bits % 8 != 0)) return false;
     const unsigned valid = extensible && format.validBits != 0 ? format.validBits : bits;
     if (valid > bits) return false;
     static const SampleKind kByContainer[] = {SampleKind::pcmUnsigned8, SampleKind::pcm16, SampleKind::pcm24,
@@ -76,9 +77,9 @@ WavVerdict checkAdpcm(const WavFormat& format, InputFormat* input) {
 
 std::string describe(std::uint32_t rate, std::uint16_t channels, const std::string& samples) {
     char text[64];
-    std::snprintf(text, sizeof text, "%u Hz, %u channel%s, ", static_cast<unsigned>(rate),
+    std::snprintf(text, sizeof text, "%u Hz, %u channel%s", static_cast<unsigned>(rate),
                   static_cast<unsigned>(channels), channels == 1 ? "" : "s");
-    return text + samples;
+    return samples.empty() ? text : text + (", " + samples);
 }
 
 std::string hex4(std::uint16_t value) {

@@ -89,6 +89,8 @@ std::vector<FrameCase> frameCases() {
         // The bits below the valid ones are cleared: 15 -> 0, 0x7FF0 kept, 31 -> 16.
         {"TwelveValidBitsInSixteen", formatOf(K::pcm16, 1, 16, 12, 2), {0x0F, 0x00, 0xF0, 0x7F, 0x1F, 0x00},
          {0, 32752, 16}},
+        // Unsigned 5 of 8 bits: 0x87 -> 0x80 (0), 0x0F -> 0x08 (-30720).
+        {"FiveValidBitsInEight", formatOf(K::pcmUnsigned8, 1, 8, 5, 1), {0x87, 0x0F}, {0, -30720}},
         // 0x00100F -> 0x001000 = 4096, /256.
         {"TwentyValidBitsInTwentyFour", formatOf(K::pcm24, 1, 24, 20, 3), {0x0F, 0x10, 0x00}, {16}},
         // A partial frame at the end is no frame.
