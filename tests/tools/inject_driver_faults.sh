@@ -61,7 +61,7 @@ faults=(
     'nine channels taken|wav_input/format_check.cpp|s/format\.channels > kMaxChannels/format.channels > 9/'
     'PCM block align not checked|wav_input/format_check.cpp|s/if \(format\.blockAlign != frameBytes\) return WavVerdict::blockAlignMismatch;//'
     'ADPCM samples per block past the block taken|wav_input/format_check.cpp|s/ \|\| perBlock > capacity//'
-    'fact count ignored for compressed formats|wav_input/wav_header.cpp|s/if \(pcm \|\| !layout\.haveFactCount/if (true || !layout.haveFactCount/'
+    'fact count ignored for compressed formats|wav_input/wav_header.cpp|s/if \(pcm \|\| !layout\.haveFactCount/if (pcm || true || !layout.haveFactCount/'
     'fact count taken for PCM too|wav_input/wav_header.cpp|s/if \(pcm \|\| /if ((pcm \&\& false) || /'
     '8-bit PCM taken as signed|wav_input/pcm_frames.cpp|s/\? 0x80000000u : 0;/? 0u : 0u;/'
     'bits past the valid ones kept|wav_input/pcm_frames.cpp|s/~std::uint32_t\{0\} << \(32 - format\.validBits\)/~std::uint32_t{0} + 0 * format.validBits/'
