@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,9 @@
 namespace {
 
 constexpr double kFullScale = 32768.0;
+// A float holds 24 bits, so 32-bit PCM's top would round up to 32768; the
+// largest float below it keeps every value under full scale.
+constexpr float kBelowFullScale = 32767.998046875f;
 
 }  // namespace
 
@@ -25,7 +29,7 @@ void decodePcmFrames(const InputFormat& format, const std::uint8_t* bytes, std::
         for (std::uint32_t b = 0; b < width; ++b) raw |= std::uint32_t{bytes[b]} << (8 * b);
         const std::uint32_t top = ((raw << shift) ^ flip) & keep;
         const auto value = static_cast<std::int32_t>(top);
-        samples[i] = static_cast<float>(static_cast<double>(value) / 65536.0);
+        samples[i] = std::min(static_cast<float>(static_cast<double>(value) / 65536.0), kBelowFullScale);
     }
 }
 
