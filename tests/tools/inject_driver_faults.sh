@@ -69,7 +69,7 @@ faults=(
     'float NaN not silenced|wav_input/pcm_frames.cpp|s/if \(std::isnan\(value\)\) return 0\.0f;//'
     'A-law sign bit read as mu-law has it|wav_input/g711_frames.cpp|s/return \(toggled & 0x80\) != 0 \? magnitude : -magnitude;/return (toggled \& 0x80) != 0 ? -magnitude : magnitude;/'
     'ADPCM 0x0011 high nibble first|wav_input/adpcm_0x0011.cpp|s/position % 2 == 0 \? byte & 0x0Fu : byte >> 4/position % 2 == 0 ? byte >> 4 : byte \& 0x0Fu/'
-    'ADPCM 0x0011 step index not kept in the table|wav_input/adpcm_0x0011.cpp|s/std::min<int>\(header\[2\], kLastStep\)/header[2] % 89/'
+    'ADPCM 0x0011 step index not kept in the table|wav_input/adpcm_0x0011.cpp|s/std::min<int>\(header\[2\], kAdpcm0x0011LastIndex\)/header[2] % 89/'
     'ADPCM 0x0011 last group frames not whole|wav_input/adpcm_0x0011.cpp|s/2 \* \(partial - lastChannelStart\)/2 * partial/'
     'ADPCM 0x0002 prediction shifted, not divided|wav_input/adpcm_0x0002.cpp|s/weighted \/ 256/(weighted >> 8)/'
     'ADPCM 0x0002 step below its least|wav_input/adpcm_0x0002.cpp|s/kSmallestStep, kLargestStep/1, kLargestStep/'
