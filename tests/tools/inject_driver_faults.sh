@@ -79,7 +79,7 @@ faults=(
     'fmt chunk after the data accepted|wav_input/wav_header.cpp|s/if \(!walk\.haveFormat\) return verdict\(walk, WavVerdict::noFormat\);/if (false) return verdict(walk, WavVerdict::noFormat);/'
     'header read after the output is created|driver/stream_setup.cpp|s/    if \(!readInputHeader\(run\)\) return false;\n    if \(!createOutput\(run\)\) return false;/    if (!createOutput(run)) return false;\n    if (!readInputHeader(run)) return false;/'
     'chunks of an input that cannot seek not dropped|driver/stream_setup.cpp|s/(bool dropBytes\(std::FILE\* input, std::uint64_t count\) \{)/$1\n    if (count > 0) return true;/'
-    'no check for an output that leads to the loaded library|driver/stream_setup.cpp|s/if \(platform::namesLibraryFile\(/if (false \&\& platform::namesLibraryFile(/'
+    'no check for an output that leads to a mapped file|driver/stream_setup.cpp|s/if \(platform::namesMappedFile\(/if (false \&\& platform::namesMappedFile(/'
     'sample buffer size worked out in 32 bits|driver/stream_setup.cpp|s/std::uint64_t\{run\.samplesPerChunk\} \* sizeof\(std::int16_t\)/std::uint32_t(run.samplesPerChunk * 2u)/'
     '"Out of memory" on standard error|driver/stream_setup.cpp|s/std::fputs\("Out of memory", stdout\)/std::fputs("Out of memory", stderr)/'
     'set-up failure code printed as signed|driver/stream_setup.cpp|s/(encoding stream \(%lu\)", )static_cast<unsigned long>\(result\)/$1static_cast<unsigned long>(static_cast<int>(result))/'
