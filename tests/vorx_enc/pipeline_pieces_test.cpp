@@ -312,6 +312,31 @@ TEST(OneWorker, EncodesEachSegmentOnTheCallingThreadAsItCompletes) {
     pipeline->stopAndJoin();
 }
 
+// Closing a stream whose gathered segment's engine waits for input that
+// will never come lets it go: the join returns (or the case hangs until
+// its TIMEOUT).
+TEST(StopAndJoin, LetsGoOfAnEngineWaitingForInput) {
+    FakeEngine fake;
+    const vorx::StreamBounds bounds = boundsFor(2);
+    std::atomic<bool> waiting{false};
+    const vorx::SegmentEncoder fakeEncoder = fake.encoder();
+    SegmentPipeline pipeline(
+        [&](vorx::SegmentInput& input, std::size_t dropped, vorx::SegmentOutput* output,
+            const std::atomic<bool>& stop) {
+            // The first batch of 8 is handed over at the latest with the 8th
+            // frame; the 17th frame never comes.
+            if (input.frame(7) != nullptr) waiting = true;
+            fakeEncoder(input, dropped, output, stop);
+        },
+        bounds, std::vector<std::uint8_t>(bounds.infoFrameBytes, kInfoByte), false);
+    StreamRun run;
+    feed(&pipeline, bounds, 0, 16, &run);
+    ASSERT_EQ(run.result, kVorxOk);
+    waitUntil([&] { return waiting.load(); });
+    pipeline.stopAndJoin();
+    EXPECT_EQ(pipeline.threadsStarted(), 0U);  // joined and gone
+}
+
 // Workers that run out of memory before their first frame: the segment is
 // encoded again, by another thread or, once none is left, by the calling
 // thread, with the same result.
