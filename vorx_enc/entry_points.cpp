@@ -24,7 +24,7 @@ constexpr std::uint16_t kReleaseYear = 2026;
 // memory (std::bad_alloc), or a thread or lock the system would not give
 // (std::system_error). None of it may cross the C interface.
 template <typename Work>
-ResultCode guarded(Work work) {
+[[nodiscard]] ResultCode guarded(Work work) {
     try {
         return work();
     } catch (const std::exception&) {
@@ -35,7 +35,7 @@ ResultCode guarded(Work work) {
 // The one place where a stream's workers are stopped and joined. A flushed
 // stream then leaves its record for the tag writer, when one is wanted;
 // otherwise the handle goes.
-ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
+[[nodiscard]] ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
                        bool recordWanted) {
     // Neither the close nor the table's bookkeeping needs memory, so the
     // two cannot part: a closed stream always leaves the table's open ones.
@@ -56,7 +56,9 @@ ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::Enco
 void release(vorx::StreamTable* table, StreamHandle handle) {
     vorx::StreamRef open;
     if (table->findStream(handle, &open) == kVorxOk) {
-        closeStream(table, handle, open.get(), false);
+        // It fails only when another call closed the stream meanwhile, and
+        // that call saw to the handle.
+        (void)closeStream(table, handle, open.get(), false);
     } else {
         table->forgetRecord(handle);
     }

@@ -20,7 +20,7 @@ enum class FileAccess { read, readWrite };
 // file may be fine); kVorxFileUnreadable, or kVorxFileWriteFailed for
 // readWrite, when it cannot be opened. One source per platform (posix/,
 // windows/).
-ResultCode openFileOnDisk(const char* name, FileAccess access, std::FILE** file);
+[[nodiscard]] ResultCode openFileOnDisk(const char* name, FileAccess access, std::FILE** file);
 
 }  // namespace vorx
 
