@@ -143,6 +143,7 @@ struct SweepCase {
 class EveryAllocationFails : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(EveryAllocationFails, InTurnAndEachCallAnswersZeroOrOutOfMemory) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "the library allocates with malloc, replaced only without a sanitizer";
     const ThreadSetting setting(GetParam().threads);
     library_runs::TempDir dir;
     const std::vector<std::int16_t> samples = library_runs::chirp(GetParam().seconds, 44100, 2, 0.7);
@@ -183,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, EveryAllocationFails,
 // and the handle goes on as after any close (a flushed stream's record to
 // the tag writer, which then releases it; an unflushed one at once).
 TEST(CloseShortOfMemory, IsWholeAndTheHandleGoesOnAsAfterAnyClose) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "the library allocates with malloc, replaced only without a sanitizer";
     const ThreadSetting setting("3");
     library_runs::TempDir dir;
     const std::vector<std::int16_t> samples = library_runs::chirp(2.7, 44100, 2, 0.7);
