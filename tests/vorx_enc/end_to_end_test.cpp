@@ -35,7 +35,7 @@ bool startsWith(const std::string& text, const std::string& start) {
 // What the program says on a whole run with this library: its banner, then
 // a progress line per chunk, the last one for every sample of the input
 // (inputBytes counts the header of headerBytes and the data, not what
-// follows the data).
+// follows the data), measured as for a canonical file of those samples.
 void expectRunReport(const ProgramRun& run, std::size_t inputBytes, std::size_t headerBytes = 44) {
     ASSERT_EQ(run.terminatingSignal, 0);
     EXPECT_EQ(run.exitStatus, 0);
@@ -64,7 +64,7 @@ void expectRunReport(const ProgramRun& run, std::size_t inputBytes, std::size_t 
     if (inputBytes > headerBytes) {
         std::snprintf(expected, sizeof expected, "Done: %0.2f%%     \r",
                       static_cast<double>((inputBytes - headerBytes) / 2 * 2) * 100.0 /
-                          static_cast<double>(inputBytes));
+                          static_cast<double>(inputBytes - headerBytes + 44));
     }
     EXPECT_EQ(lastLine, expected);
 }
