@@ -9,10 +9,11 @@ namespace {
 // in flight stay within a few MiB, large enough that starting a resampler
 // afresh costs little beside the block's own work.
 constexpr std::uint64_t kOutputFramesPerBlock = 16384;
-// At 44100 Hz and below the resampler's filter reaches well under this many
-// input frames to either side; above, it reaches as far in time, so more
-// frames.
-constexpr std::uint64_t kOverlapAtOutputRate = 2048;
+// The resampler's filter and its latency reach about 13 ms at 48000 Hz and
+// above (640 input frames at 48000 Hz, 3840 at 384000 Hz), and at most 880
+// input frames below: the overlap is twice that or more.
+constexpr std::uint64_t kOverlapAtOutputRate = 1536;
+constexpr std::uint64_t kLeastOverlap = 1024;
 
 std::uint64_t roundUpToMultiple(std::uint64_t value, std::uint64_t step) {
     return (value + step - 1) / step * step;
@@ -30,9 +31,12 @@ BlockPlan blockPlanFor(std::uint32_t inputRate) {
     const std::uint64_t wantedBlock = kOutputFramesPerBlock * inputRate / kOutputRate;
     plan.blockFrames = std::max(plan.ratioInput, wantedBlock / plan.ratioInput * plan.ratioInput);
     if (plan.resampling) {
-        const std::uint64_t wantedOverlap =
-            std::max(kOverlapAtOutputRate, kOverlapAtOutputRate * inputRate / kOutputRate);
+        const std::uint64_t wantedOverlap = std::max(kLeastOverlap, kOverlapAtOutputRate * inputRate / kOutputRate);
         plan.overlapFrames = roundUpToMultiple(wantedOverlap, plan.ratioInput);
+        // A block is never shorter than its overlap, so the block whose
+        // overlap meets the input's end, which ends its resampler's signal,
+        // is the last that resampler gets.
+        plan.blockFrames = std::max(plan.blockFrames, plan.overlapFrames);
     }
     return plan;
 }

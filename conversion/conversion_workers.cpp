@@ -6,11 +6,12 @@ namespace {
 
 void workUntilStopped(ConversionWorkers& workers, unsigned worker) {
     std::unique_lock<std::mutex> held(workers.lock);
+    std::deque<ConversionTask*>& mine = workers.pending[worker];
     for (;;) {
-        workers.taskWaiting.wait(held, [&] { return workers.stopping || !workers.pending.empty(); });
-        if (workers.pending.empty()) return;
-        ConversionTask* task = workers.pending.front();
-        workers.pending.pop_front();
+        workers.taskWaiting.wait(held, [&] { return workers.stopping || !mine.empty(); });
+        if (mine.empty()) return;
+        ConversionTask* task = mine.front();
+        mine.pop_front();
         held.unlock();
         task->run(worker);
         held.lock();
@@ -22,6 +23,12 @@ void workUntilStopped(ConversionWorkers& workers, unsigned worker) {
 }  // namespace
 
 unsigned startConversionWorkers(ConversionWorkers& workers, unsigned count) {
+    // Every queue exists before any thread looks at its own.
+    try {
+        workers.pending.resize(count);
+    } catch (const std::exception&) {
+        return 0;
+    }
     for (unsigned worker = 0; worker < count; ++worker) {
         // note: std::thread reports a system without threads to spare by
         // throwing; the conversion then goes on with the ones it has.
@@ -34,13 +41,14 @@ unsigned startConversionWorkers(ConversionWorkers& workers, unsigned count) {
     return static_cast<unsigned>(workers.threads.size());
 }
 
-void submitConversionTask(ConversionWorkers& workers, ConversionTask& task) {
+void submitConversionTask(ConversionWorkers& workers, ConversionTask& task, unsigned worker) {
     {
         std::lock_guard<std::mutex> held(workers.lock);
         task.done = false;
-        workers.pending.push_back(&task);
+        workers.pending[worker].push_back(&task);
     }
-    workers.taskWaiting.notify_one();
+    // All wake and look: each waits for its own queue only.
+    workers.taskWaiting.notify_all();
 }
 
 void waitForConversionTask(ConversionWorkers& workers, ConversionTask& task) {

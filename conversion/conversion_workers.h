@@ -10,13 +10,15 @@
 #include <vector>
 
 // A fixed set of threads that run the conversion's jobs while the main
-// thread feeds the encoder. A job is whatever the caller points to; the
-// workers only run it and mark it done. Nothing here calls the encoder
-// library: the main thread alone does, in the contract's order.
+// thread feeds the encoder. Each thread runs the tasks given to it, in the
+// order given, so that a caller can keep work that must stay in order on
+// one thread. A task is whatever the caller points to; the workers only run
+// it and mark it done. Nothing here calls the encoder library: the main
+// thread alone does, in the contract's order.
 
 struct ConversionTask {
-    // Run on some worker with that worker's number (0 .. count-1), which
-    // picks the per-worker state (a resampler, its buffers).
+    // Run on the worker it was given to, with that worker's number
+    // (0 .. count-1), which picks the per-worker state.
     std::function<void(unsigned worker)> run;
     bool done = false;
 };
@@ -25,7 +27,7 @@ struct ConversionWorkers {
     std::mutex lock;
     std::condition_variable taskWaiting;
     std::condition_variable taskDone;
-    std::deque<ConversionTask*> pending;
+    std::vector<std::deque<ConversionTask*>> pending;  // per worker
     bool stopping = false;
     std::vector<std::thread> threads;
 };
@@ -35,8 +37,8 @@ struct ConversionWorkers {
 // tasks itself.
 unsigned startConversionWorkers(ConversionWorkers& workers, unsigned count);
 
-// Queues the task for the next free worker.
-void submitConversionTask(ConversionWorkers& workers, ConversionTask& task);
+// Queues the task for that worker, behind the ones it has.
+void submitConversionTask(ConversionWorkers& workers, ConversionTask& task, unsigned worker);
 
 // Returns once the task has run.
 void waitForConversionTask(ConversionWorkers& workers, ConversionTask& task);

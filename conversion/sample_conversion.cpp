@@ -9,9 +9,11 @@
 
 namespace {
 
-// Threads beyond these add nothing: the encoder's own threads take the
-// rest of the machine, and every thread's jobs in flight cost memory.
-constexpr unsigned kJobsPerThread = 2;
+// Lanes of resamplers, and so the most threads that can resample at once:
+// the encoder's own threads take the rest of the machine.
+constexpr unsigned kLanes = 4;
+// Jobs in flight per lane: one being worked on, one waiting.
+constexpr unsigned kJobsPerLane = 2;
 // Frames decoded, mixed and resampled at a time inside a job.
 constexpr std::uint64_t kFramesPerPiece = 4096;
 // Past this the blocks' cuts would lie over 0.37 s of input apart at 44100 Hz
@@ -35,71 +37,72 @@ std::uint64_t byteOfBlock(const SampleConversion& c, std::uint64_t block) {
 
 // --- one job --------------------------------------------------------------
 
-// Output frames [first, first + count) of the job's signal, in
-// outputChannels floats each, go where the job keeps frames of its range.
-void keepOutput(const SampleConversion& c, ConversionJob& job, const float* frames, std::uint64_t first,
+// Output frames [first, first + count) of the signal, in outputChannels
+// floats each, go where the job keeps the frames of its range. In one piece
+// (continuous) the job takes every frame that comes, in order.
+void keepOutput(const SampleConversion& c, ConversionJob& job, const float* frames, std::int64_t first,
                 std::uint64_t count) {
-    const std::uint64_t begin = std::max(first, job.outputFirst);
-    const std::uint64_t end = std::min(first + count, job.outputEnd);
+    const std::int64_t end = std::min(first + static_cast<std::int64_t>(count), static_cast<std::int64_t>(
+                                                                                   std::min<std::uint64_t>(job.outputEnd, INT64_MAX)));
+    const std::int64_t begin = std::max(first, static_cast<std::int64_t>(job.outputFirst));
     if (begin >= end) return;
-    const std::size_t kept = static_cast<std::size_t>(end - begin);
-    // In one piece the job takes whatever the resampler makes of its input,
-    // which only comes in order.
+    const auto kept = static_cast<std::size_t>(end - begin);
     if (c.continuous) job.output.resize(job.output.size() + kept * 2);
-    const float* from = frames + (begin - first) * c.mix.outputChannels;
-    std::int16_t* to = job.output.data() + (begin - job.outputFirst) * 2;
+    const float* from = frames + static_cast<std::size_t>(begin - first) * c.mix.outputChannels;
+    std::int16_t* to = job.output.data() + static_cast<std::size_t>(begin - static_cast<std::int64_t>(job.outputFirst)) * 2;
+    const auto firstFrame = static_cast<std::uint64_t>(begin);
     if (c.mix.outputChannels == 1) {
-        ditherMonoToStereo16Bits(from, kept, begin, to);
+        ditherMonoToStereo16Bits(from, kept, firstFrame, to);
     } else {
-        ditherTo16Bits(from, kept * 2, begin * 2, to);
+        ditherTo16Bits(from, kept * 2, firstFrame * 2, to);
     }
 }
 
-// The frames of the job's signal that the resampler made so far, counted
-// from the job's first output frame.
-struct ResampledSoFar {
-    std::uint64_t first = 0;
-    std::uint64_t made = 0;
+// Where the lane's next output frame lies in the output, and how many it
+// has made in this job.
+struct LaneOutput {
+    std::int64_t next = 0;
 };
 
-bool jobComplete(const ConversionJob& job, const ResampledSoFar& so) {
-    return so.first + so.made >= job.outputEnd;
+void takeResampled(const SampleConversion& c, ConversionJob& job, ConversionLane& lane,
+                   ConversionWorkerState& state, LaneOutput& out, std::size_t written) {
+    keepOutput(c, job, state.resampled.data(), out.next, written);
+    out.next += static_cast<std::int64_t>(written);
+    lane.framesMade += written;
 }
 
-void takeResampled(const SampleConversion& c, ConversionJob& job, ConversionWorkerState& state,
-                   ResampledSoFar& so, std::size_t written) {
-    keepOutput(c, job, state.resampled.data(), so.first + so.made, written);
-    so.made += written;
-}
-
-std::size_t resampledCapacity(const ConversionWorkerState& state, const SampleConversion& c) {
+std::size_t resampledCapacity(const SampleConversion& c, const ConversionWorkerState& state) {
     return state.resampled.size() / c.mix.outputChannels;
 }
 
-void feedResampler(const SampleConversion& c, ConversionJob& job, ConversionWorkerState& state,
-                   ResampledSoFar& so, const float* frames, std::size_t count) {
+// Every frame goes in, whether or not the job still needs what it makes:
+// the lane's next job relies on its input ending on a cut.
+void feedLane(const SampleConversion& c, ConversionJob& job, ConversionLane& lane, ConversionWorkerState& state,
+              LaneOutput& out, std::size_t count) {
+    const float* frames = state.mixed.data();
     const unsigned channels = c.mix.outputChannels;
     std::size_t offset = 0;
-    while (offset < count && !jobComplete(job, so)) {
+    while (offset < count) {
         std::size_t taken = 0;
         std::size_t written = 0;
-        resample(state.resampler, frames + offset * channels, count - offset, &taken, state.resampled.data(),
-                 resampledCapacity(state, c), &written);
-        takeResampled(c, job, state, so, written);
+        resample(lane.resampler, frames + offset * channels, count - offset, &taken, state.resampled.data(),
+                 resampledCapacity(c, state), &written);
+        takeResampled(c, job, lane, state, out, written);
         offset += taken;
         if (taken == 0 && written == 0) break;
     }
+    lane.framesFed += count;
 }
 
-void flushResampler(const SampleConversion& c, ConversionJob& job, ConversionWorkerState& state,
-                    ResampledSoFar& so) {
-    while (!jobComplete(job, so)) {
+// The end of the signal: what the lane still holds comes out.
+void flushLane(const SampleConversion& c, ConversionJob& job, ConversionLane& lane, ConversionWorkerState& state,
+               LaneOutput& out) {
+    for (;;) {
         std::size_t taken = 0;
         std::size_t written = 0;
-        resample(state.resampler, nullptr, 0, &taken, state.resampled.data(), resampledCapacity(state, c),
-                 &written);
+        resample(lane.resampler, nullptr, 0, &taken, state.resampled.data(), resampledCapacity(c, state), &written);
         if (written == 0) return;
-        takeResampled(c, job, state, so, written);
+        takeResampled(c, job, lane, state, out, written);
     }
 }
 
@@ -109,17 +112,17 @@ template <typename TakeFrames>
 void forEachMixedPiece(const SampleConversion& c, const ConversionJob& job, ConversionWorkerState& state,
                        TakeFrames take) {
     const std::uint64_t blockBytes = c.format.blockBytes;
-    const std::uint64_t blocksPerPiece = c.framesPerPiece / c.format.framesPerBlock;
+    const std::uint64_t piece = c.framesPerPiece / c.format.framesPerBlock * blockBytes;
     std::uint64_t frame = job.bytesFirstFrame;
     for (std::uint64_t offset = 0; offset < job.bytes.size() && frame < job.endFrame;) {
-        const std::size_t pieceBytes =
-            static_cast<std::size_t>(std::min<std::uint64_t>(blocksPerPiece * blockBytes, job.bytes.size() - offset));
-        const std::size_t decoded = decodeBlocks(c.format, job.bytes.data() + offset, pieceBytes, state.decoded.data());
+        const auto pieceBytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece, job.bytes.size() - offset));
+        const std::size_t decoded =
+            decodeBlocks(c.format, job.bytes.data() + offset, pieceBytes, state.decoded.data());
         offset += pieceBytes;
         const std::uint64_t begin = std::max(frame, job.firstFrame);
         const std::uint64_t end = std::min(frame + decoded, job.endFrame);
         if (begin < end) {
-            const std::size_t count = static_cast<std::size_t>(end - begin);
+            const auto count = static_cast<std::size_t>(end - begin);
             mixChannels(c.mix, state.decoded.data() + (begin - frame) * c.mix.inputChannels, count,
                         state.mixed.data());
             take(begin, count);
@@ -129,27 +132,28 @@ void forEachMixedPiece(const SampleConversion& c, const ConversionJob& job, Conv
     }
 }
 
-void convertJob(const SampleConversion& c, ConversionJob& job, ConversionWorkerState& state) {
+void convertJob(SampleConversion& c, ConversionJob& job, ConversionWorkerState& state) {
     if (!c.plan.resampling) {
         forEachMixedPiece(c, job, state, [&](std::uint64_t first, std::size_t count) {
-            keepOutput(c, job, state.mixed.data(), first, count);
+            keepOutput(c, job, state.mixed.data(), static_cast<std::int64_t>(first), count);
         });
         return;
     }
-    ResampledSoFar so;
+    ConversionLane& lane = c.lanes[job.lane];
+    // The lane's input so far ends on a cut, so its output frames line up
+    // with the job's first frame: frame framesMade of the lane is where the
+    // output of lane position framesFed lies, less what it still holds.
+    LaneOutput out;
     if (c.continuous) {
-        so.first = job.outputFirst;
+        out.next = static_cast<std::int64_t>(lane.framesMade);
     } else {
-        restartResampler(state.resampler);
-        so.first = outputFrameAt(c.plan, job.firstFrame);
+        out.next = static_cast<std::int64_t>(outputFrameAt(c.plan, job.firstFrame)) -
+                   static_cast<std::int64_t>(outputFrameAt(c.plan, lane.framesFed)) +
+                   static_cast<std::int64_t>(lane.framesMade);
     }
-    forEachMixedPiece(c, job, state, [&](std::uint64_t, std::size_t count) {
-        feedResampler(c, job, state, so, state.mixed.data(), count);
-    });
-    // A block whose outputs its overlap did not reach (it cannot happen with
-    // the plan's overlap, but the result must not depend on it) ends its
-    // signal there as the last block does.
-    if (job.signalEnds || !jobComplete(job, so)) flushResampler(c, job, state, so);
+    forEachMixedPiece(c, job, state,
+                      [&](std::uint64_t, std::size_t count) { feedLane(c, job, lane, state, out, count); });
+    if (job.signalEnds) flushLane(c, job, lane, state, out);
 }
 
 // --- reading and queueing -------------------------------------------------
@@ -203,6 +207,7 @@ bool prepareNextJob(SampleConversion& c, ConversionJob& job) {
     const bool lastBlock = c.inputFrames <= blockEnd;
     const std::uint64_t totalOutput = outputFramesOf(c.plan, c.inputFrames);
     job.lastBlock = lastBlock;
+    job.lane = static_cast<unsigned>(c.nextBlock % std::max<std::size_t>(c.lanes.size(), 1));
     if (c.continuous) {
         // The resampler's output runs behind its input by its delay: each
         // job takes what comes, the last one up to the total.
@@ -250,7 +255,7 @@ void queueJobs(SampleConversion& c) {
         if (c.threads == 0) {
             runJobHere(c, *job);
         } else {
-            submitConversionTask(c.workers, job->task);
+            submitConversionTask(c.workers, job->task, job->lane % c.threads);
         }
     }
 }
@@ -261,36 +266,41 @@ void retireFrontJob(SampleConversion& c) {
     c.frontTaken = 0;
 }
 
-std::size_t piecesBufferFrames(const SampleConversion& c) {
-    return static_cast<std::size_t>(c.framesPerPiece);
-}
-
-bool setUpWorkerState(SampleConversion& c, ConversionWorkerState& state, ConversionSetUp* outcome,
-                      std::string* resamplerError) {
-    const std::size_t frames = piecesBufferFrames(c);
+void setUpWorkerState(const SampleConversion& c, ConversionWorkerState& state) {
+    const auto frames = static_cast<std::size_t>(c.framesPerPiece);
     state.decoded.resize(frames * c.mix.inputChannels);
     state.mixed.resize(frames * c.mix.outputChannels);
-    if (!c.plan.resampling) return true;
-    const std::size_t made = static_cast<std::size_t>(outputFramesOf(c.plan, frames)) + 64;
-    state.resampled.resize(made * c.mix.outputChannels);
-    if (!createResampler(state.resampler, c.format.sampleRate, c.mix.outputChannels, resamplerError)) {
-        *outcome = ConversionSetUp::noResampler;
-        return false;
+    if (c.plan.resampling) {
+        // What a piece makes at the ratio, and a margin for what the
+        // resampler held back from the piece before.
+        const std::size_t made = static_cast<std::size_t>(outputFramesOf(c.plan, frames)) + 64;
+        state.resampled.resize(made * c.mix.outputChannels);
+    }
+}
+
+bool setUpLanes(SampleConversion& c, unsigned count, ConversionSetUp* outcome, std::string* resamplerError) {
+    c.lanes.resize(count);
+    for (ConversionLane& lane : c.lanes) {
+        if (!createResampler(lane.resampler, c.format.sampleRate, c.mix.outputChannels, resamplerError)) {
+            *outcome = ConversionSetUp::noResampler;
+            return false;
+        }
     }
     return true;
 }
 
 bool setUpJobs(SampleConversion& c, unsigned jobCount) {
+    // The largest a job of the plan gets, so that no job allocates.
+    const std::uint64_t frames = c.plan.blockFrames + 2 * c.plan.overlapFrames + 2 * c.format.framesPerBlock;
+    const auto bytes = static_cast<std::size_t>(divideRoundingUp(frames, c.format.framesPerBlock) * c.format.blockBytes);
+    const auto samples = static_cast<std::size_t>(outputFramesOf(c.plan, c.plan.blockFrames) + 1) * 2;
     for (unsigned i = 0; i < jobCount; ++i) {
         ConversionJob* job = new (std::nothrow) ConversionJob;
         if (job == nullptr) return false;
         c.spare.push_back(job);
         job->task.run = [&c, job](unsigned worker) { convertJob(c, *job, c.workerStates[worker]); };
-        // The largest a job of the plan gets, so that no job allocates.
-        const std::uint64_t frames = c.plan.blockFrames + 2 * c.plan.overlapFrames + 2 * c.format.framesPerBlock;
-        job->bytes.reserve(static_cast<std::size_t>(divideRoundingUp(frames, c.format.framesPerBlock) *
-                                                    c.format.blockBytes));
-        job->output.reserve(static_cast<std::size_t>(outputFramesOf(c.plan, c.plan.blockFrames) + 1) * 2);
+        job->bytes.reserve(bytes);
+        job->output.reserve(samples);
     }
     return true;
 }
@@ -299,14 +309,16 @@ bool setUp(SampleConversion& c, unsigned threads, ConversionSetUp* outcome, std:
     c.mix = channelMixFor(c.format.channels, c.format.channelMask);
     c.plan = blockPlanFor(c.format.sampleRate);
     c.continuous = c.plan.resampling && c.plan.ratioInput > kLargestBlockRatio;
+    c.framesPerPiece = divideRoundingUp(kFramesPerPiece, c.format.framesPerBlock) * c.format.framesPerBlock;
+    const unsigned lanes = c.continuous ? 1 : kLanes;
+    if (c.plan.resampling && !setUpLanes(c, lanes, outcome, resamplerError)) return false;
+    // Without a resampler a job depends on nothing before it; every job
+    // still goes to the worker of its lane, which keeps the order simple.
     if (c.continuous) threads = 0;
-    const std::uint64_t blocksPerPiece = divideRoundingUp(kFramesPerPiece, c.format.framesPerBlock);
-    c.framesPerPiece = blocksPerPiece * c.format.framesPerBlock;
+    threads = std::min(threads, lanes);
     c.workerStates.resize(std::max(threads, 1u));
-    for (ConversionWorkerState& state : c.workerStates) {
-        if (!setUpWorkerState(c, state, outcome, resamplerError)) return false;
-    }
-    c.maxInFlight = threads == 0 ? 1 : threads * kJobsPerThread;
+    for (ConversionWorkerState& state : c.workerStates) setUpWorkerState(c, state);
+    c.maxInFlight = threads == 0 ? 1 : lanes * kJobsPerLane;
     if (!setUpJobs(c, c.maxInFlight)) return false;
     c.threads = threads == 0 ? 0 : startConversionWorkers(c.workers, threads);
     if (c.threads == 0) c.maxInFlight = 1;
@@ -373,7 +385,7 @@ std::uint64_t dataBytesConsumed(const SampleConversion& c) {
 
 void destroySampleConversion(SampleConversion* c) {
     if (c->threads != 0) stopConversionWorkers(c->workers);
-    for (ConversionWorkerState& state : c->workerStates) destroyResampler(state.resampler);
+    for (ConversionLane& lane : c->lanes) destroyResampler(lane.resampler);
     for (ConversionJob* job : c->inFlight) delete job;
     for (ConversionJob* job : c->spare) delete job;
     delete c;

@@ -37,15 +37,27 @@ struct ConversionJob {
     std::uint64_t endFrame = 0;
     bool signalEnds = false;
     bool lastBlock = false;
+    unsigned lane = 0;
     // The output frames it makes, as stereo 16-bit samples.
     std::uint64_t outputFirst = 0;
     std::uint64_t outputEnd = 0;
     std::vector<std::int16_t> output;
 };
 
-// What one worker keeps from job to job.
-struct ConversionWorkerState {
+// One of a fixed number of resamplers that the jobs take turns on, block
+// k on lane k mod the lane count, each lane's jobs in block order: a lane's
+// resampler runs on from one of its jobs to the next, so that none starts
+// afresh, and what it holds from the last job is past the overlap that the
+// next one drops. The lanes, not the threads, decide every value, so the
+// thread count changes nothing.
+struct ConversionLane {
     Resampler resampler;
+    std::uint64_t framesFed = 0;   // input frames given, all its jobs together
+    std::uint64_t framesMade = 0;  // output frames it made of them
+};
+
+// A worker's buffers, used by one job at a time.
+struct ConversionWorkerState {
     std::vector<float> decoded;
     std::vector<float> mixed;
     std::vector<float> resampled;
@@ -74,6 +86,7 @@ struct SampleConversion {
     std::uint64_t nextBlock = 0;
     bool allQueued = false;
 
+    std::vector<ConversionLane> lanes;
     std::vector<ConversionWorkerState> workerStates;
     ConversionWorkers workers;
     unsigned threads = 0;

@@ -1,41 +1,48 @@
 #include "tpdf_dither.h"
 
-#include <cmath>
 
 namespace {
 
-constexpr std::uint64_t kDitherSeed = 0x766f72785f646974ULL;
+constexpr std::uint32_t kDitherSeed = 0x766f7278;
 
-// splitmix64's finaliser over the index: neighbouring indices give
-// unrelated values, and any index can be had without the ones before it.
-std::uint64_t randomBitsAt(std::uint64_t index) {
-    std::uint64_t x = index * 0x9e3779b97f4a7c15ULL + kDitherSeed;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
+// A 32-bit integer hash (two multiply-xorshift rounds): neighbouring
+// indices give unrelated values, any index can be had without the ones
+// before it, and the loop stays cheap enough to run over every sample.
+std::uint32_t randomBitsAt(std::uint64_t index) {
+    std::uint32_t x = static_cast<std::uint32_t>(index) ^ static_cast<std::uint32_t>(index >> 32) * 0x9e3779b9u;
+    x ^= kDitherSeed;
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
 }
 
-// The difference of two uniform values in [0, 1): triangular over (-1, 1).
+// The difference of two uniform values of 16 bits: triangular over (-1, 1).
 float triangularAt(std::uint64_t index) {
-    const std::uint64_t bits = randomBitsAt(index);
-    constexpr float kUnit = 1.0f / 16777216.0f;  // 24 bits each
-    const float first = static_cast<float>(bits >> 40) * kUnit;
-    const float second = static_cast<float>((bits >> 8) & 0xFFFFFF) * kUnit;
-    return first - second;
+    const std::uint32_t bits = randomBitsAt(index);
+    constexpr float kUnit = 1.0f / 65536.0f;
+    return (static_cast<float>(bits & 0xFFFFu) - static_cast<float>(bits >> 16)) * kUnit;
 }
 
-std::int16_t clippedTo16Bits(float value) {
-    if (value <= -32768.0f) return -32768;
-    if (value >= 32767.0f) return 32767;
-    return static_cast<std::int16_t>(value);
-}
+// Far beyond what any converted value reaches, and inside what a 32-bit
+// integer holds.
+constexpr float kLargestMagnitude = 65536.0f;
 
 std::int16_t quantised(float value, std::uint64_t index) {
-    // note: NaN fails every comparison and would reach the cast below.
-    if (!(value == value)) return 0;
-    const float whole = std::floor(value);
-    if (whole == value) return clippedTo16Bits(value);
-    return clippedTo16Bits(std::floor(value + triangularAt(index) + 0.5f));
+    // note: NaN fails every comparison; none reaches here, but it must not
+    // reach the conversion below either.
+    if (!(value > -kLargestMagnitude && value < kLargestMagnitude)) {
+        value = value >= kLargestMagnitude ? kLargestMagnitude : value <= -kLargestMagnitude ? -kLargestMagnitude : 0.0f;
+    }
+    const bool exact = static_cast<float>(static_cast<std::int32_t>(value)) == value;
+    const float dithered = exact ? value : value + triangularAt(index);
+    // Rounded half up through a positive value, where truncation is floor:
+    // cheaper than a call of lrint, and exact in double.
+    const int rounded = static_cast<int>(static_cast<double>(dithered) + (kLargestMagnitude + 1.5)) -
+                        static_cast<int>(kLargestMagnitude + 1);
+    return static_cast<std::int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
 }
 
 }  // namespace
