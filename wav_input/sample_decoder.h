@@ -9,8 +9,9 @@
 
 // The data chunk's bytes to interleaved float samples in 16-bit units:
 // full scale is -32768..32767, so 8- and 16-bit PCM, G.711 and ADPCM give
-// exact integers, 24- and 32-bit PCM exact values with a fraction, and
-// float is clipped to that range (infinities to full scale, NaN to 0).
+// exact integers, 24- and 32-bit PCM exact values with a fraction (their
+// top, 32767.996, just above 32767: rounding to 16 bits clips it), and
+// float is clipped to -32768..32767 (infinities to full scale, NaN to 0).
 //
 // The caller reads whole blocks (format.blockBytes each); only the last
 // piece of the data may be shorter. Each block is decoded on its own, so

@@ -4,7 +4,8 @@
 // reports, accepts only formats its checks allow and refuses everything
 // else with one line that names the file. The decoders then take the data
 // whole and block by block: the same frames, as many as framesInBytes
-// says, every value finite and within the 16-bit range.
+// says, every value finite and in the 16-bit range (-32768 up to, not
+// including, 32768: 24-bit PCM's top is 32767.996).
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ void checkRefused(const WavLayout& layout) {
 
 void checkSamples(const std::vector<float>& samples) {
     for (const float value : samples) {
-        if (!std::isfinite(value) || value < -32768.0f || value > 32767.0f) {
+        if (!std::isfinite(value) || value < -32768.0f || value >= 32768.0f) {
             fuzz_support::fail("decodeBlocks", "a value outside the 16-bit range");
         }
     }
@@ -66,7 +67,7 @@ void decodeTheData(const InputFormat& format, const std::uint8_t* data, std::siz
         block.resize(got * format.channels);
         pieces.insert(pieces.end(), block.begin(), block.end());
     }
-    if (pieces.size() != whole.size() || std::memcmp(pieces.data(), whole.data(), whole.size() * sizeof(float)) != 0) {
+    if (pieces != whole) {
         fuzz_support::fail("decodeBlocks", "block by block differs from whole");
     }
 }

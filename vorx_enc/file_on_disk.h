@@ -1,0 +1,27 @@
+#ifndef VORX_ENC_FILE_ON_DISK_H
+#define VORX_ENC_FILE_ON_DISK_H
+
+#include <cstdio>
+
+#include "vorx_enc/vorx_enc.h"
+
+namespace vorx {
+
+enum class FileAccess { read, readWrite };
+
+// Opens the file that `name` leads to ("rb", or "r+b" for readWrite) only
+// when it is a file on a disk. It is checked once opened, on what was
+// opened, so that nothing put in the name's place after any look at the
+// name can make the open wait (a FIFO for its other end) or hand out
+// something else: a FIFO, a socket, a device or a directory answers
+// kVorxNotAFileOnDisk. A device that the name itself shows is not opened
+// at all, since opening one may act on it. Otherwise kVorxOk and *file;
+// kVorxOutOfMemory when the C library had no memory for the stream (the
+// file may be fine); kVorxFileUnreadable, or kVorxFileWriteFailed for
+// readWrite, when it cannot be opened. One source per platform (posix/,
+// windows/).
+ResultCode openFileOnDisk(const char* name, FileAccess access, std::FILE** file);
+
+}  // namespace vorx
+
+#endif
