@@ -55,8 +55,8 @@ void appendSample(std::string& bytes, double value, const InputShape& shape) {
     }
     const unsigned kept = shape.validBits != 0 ? shape.validBits : shape.bits;
     const double top = std::ldexp(1.0, static_cast<int>(kept) - 1) - 1;
-    long long sample = std::llround(value * top) << (shape.bits - kept);
-    if (shape.bits == 8) sample = (sample >> (shape.bits - kept)) + 128;
+    long long sample = std::llround(value * top) * (1LL << (shape.bits - kept));
+    if (shape.bits == 8) sample += 128;
     for (unsigned byte = 0; byte < shape.bits / 8; ++byte) {
         bytes.push_back(static_cast<char>(static_cast<unsigned long long>(sample) >> (8 * byte)));
     }
