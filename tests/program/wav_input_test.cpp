@@ -144,6 +144,12 @@ std::string fileOf(const HeaderShape& shape, std::size_t sampleBytes = 400) {
 
 std::vector<RefusalCase> refusalCases() {
     const std::string notWav = "Not a WAV file take.wav: no RIFF/WAVE header";
+    HeaderShape blockAlign6;
+    blockAlign6.blockAlign = 6;
+    HeaderShape adpcmPastItsBlock = tone_wav::formatShape(22050, 1, 4, 0x11);
+    adpcmPastItsBlock.blockAlign = 256;
+    adpcmPastItsBlock.formatBytes = 20;
+    adpcmPastItsBlock.formatExtension = {1017 & 0xFF, 1017 >> 8};
     HeaderShape noData;
     noData.withData = false;
     HeaderShape formatAfterData;
@@ -156,14 +162,19 @@ std::vector<RefusalCase> refusalCases() {
         {"NoHeaderAtAll", {inputOfSize(1001), notWav}},
         {"TextFile", {"Take 3, the good one.\nUse the second half.\n", notWav}},
         {"Mp3", {std::string("\xFF\xFB\x90\x64", 4) + inputOfSize(413), notWav}},
-        // What the program converts is in the conversion's suite; these it does not.
-        {"NineChannels", {fileOf(tone_wav::formatShape(44100, 9, 16), 9 * 2 * 20),
-                          "Unsupported WAV file take.wav: 44100 Hz, 9 channels, 16-bit; takes 1 to 8 channels"}},
-        {"RateBelow1000", {fileOf(tone_wav::formatShape(500, 1, 16)),
-                           "Unsupported WAV file take.wav: 500 Hz, 1 channel, 16-bit; takes 1000 to 384000 Hz"}},
-        {"Mp3InsideAWav", {fileOf(tone_wav::formatShape(44100, 2, 16, 0x55)),
-                           "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, format tag 0x0055; takes "
-                           "PCM, float, mu-law, A-law and the ADPCM of format tags 0x0002 and 0x0011"}},
+        // What the program does not convert, and fields that disagree.
+        {"Mp3Payload", {fileOf(tone_wav::formatShape(44100, 2, 0, 0x0055)),
+                        "Unsupported WAV file take.wav: 44100 Hz, 2 channels, format tag 0x0055; takes PCM, float, "
+                        "mu-law, A-law and the ADPCM of format tags 0x0002 and 0x0011"}},
+        {"NineChannels", {fileOf(tone_wav::formatShape(48000, 9, 24)),
+                          "Unsupported WAV file take.wav: 48000 Hz, 9 channels, 24-bit; takes 1 to 8 channels"}},
+        {"RateOf500", {fileOf(tone_wav::formatShape(500, 1, 8)),
+                       "Unsupported WAV file take.wav: 500 Hz, 1 channel, 8-bit; takes 1000 to 384000 Hz"}},
+        {"BlockAlignOf6", {fileOf(blockAlign6), "Damaged WAV file take.wav: 44100 Hz, 2 channels, 16-bit, block align "
+                                                "6; needs 4"}},
+        {"AdpcmSamplesPerBlockPastTheBlock",
+         {fileOf(adpcmPastItsBlock), "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag "
+                                     "0x0011, 1017 samples per block; a block of 256 bytes holds 505"}},
         {"NoDataChunk", {fileOf(noData), "Damaged WAV file take.wav: no data chunk"}},
         {"FormatAfterData", {fileOf(formatAfterData), "Damaged WAV file take.wav: no fmt chunk before the data"}},
         {"CutInAChunkBeforeData", {fileOf(withChunks({chunkOf("LIST", 500)})).substr(0, 300),
