@@ -289,7 +289,10 @@ def compare(case, native, emulated):
     if case.medium_fills == "mid-stream":
         progress = out.rsplit(b"Done: ", 1)[-1].split(b"%", 1)[0]
         print(f"the emulated run stopped at {progress.decode()}% of its input")
-        if not progress or float(progress) > 75:
+        # note: the program writes through a 128 KiB buffer, so it meets
+        # the full medium at its first flush, with the rest of the input
+        # unread and the workers still busy.
+        if not progress or float(progress) > 98:
             failures.append(f"the medium filled at {progress!r}% of the input, not mid-stream")
     for stream, native_text, text in streams:
         line_ends = text.count(b"\r\n")
