@@ -28,6 +28,7 @@ from machine import GuestExit, GuestFault, Machine
 from msvcrt_stand_ins import Msvcrt
 from pe_image import PeImage
 from stand_ins import NOT_MODELLED
+from windows_manifest import ManifestError
 
 DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH = 0, 1, 2, 3
 SEM_FAILCRITICALERRORS = 0x0001
@@ -61,7 +62,11 @@ class Process:
         self._program = PeImage(self.files.host_path(program), program.rsplit("\\", 1)[-1])
         # note: what the A functions and argv take, as the program's manifest
         # decides; a character outside an ANSI code page becomes '?'.
-        self.code_page = self._program.active_code_page()
+        self.refusal = None
+        try:
+            self.code_page = self._program.active_code_page()
+        except ManifestError as error:
+            self.refusal, self.code_page = str(error), "cp1252"
         self.files.code_page = self.code_page
         self.argv = [self.encode(argument) for argument in argv]
         self.command_line = b" ".join(_quoted(argument) for argument in self.argv)
@@ -392,6 +397,8 @@ class Process:
 
     def run(self):
         """Starts the program as Windows would; its exit status."""
+        if self.refusal:
+            raise GuestFault(f"Windows does not start {self._program.name}: {self.refusal}")
         self._map(self._program)
         machine = self.machine
         exit_stub = machine.stub("return from the entry", _exit_with_eax)
