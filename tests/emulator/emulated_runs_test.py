@@ -21,6 +21,7 @@ creation fail after a number of threads.
 
 import argparse
 import os
+import re
 import resource
 import shutil
 import signal
@@ -262,6 +263,14 @@ def check_process(case, process):
         moved = image.base != image.preferred_base
         if moved != case.relocated:
             failures.append(f"{image.name} at {image.base:#x}, {'away from' if moved else 'at'} its preferred base")
+    banner = re.search(rb"vorx_enc\.dll version (\d+\.\d+) ", bytes(process.stdout))
+    library = next((image for image in process.modules.values() if image.name.lower() == "vorx_enc.dll"), None)
+    if banner and library:
+        # What the library reports at run time is what its file says it is.
+        file_version = library.version_info()[0].get("FileVersion")
+        print(f"the banner's version {banner.group(1).decode()}, the DLL's file version {file_version}")
+        if banner.group(1).decode() != file_version:
+            failures.append(f"the library reports version {banner.group(1).decode()}, its VERSIONINFO {file_version}")
     wanted = INHERITED_ERROR_MODE | PROGRAM_ERROR_MODE
     print(f"error mode {kernel32.error_mode:#06x}, set {kernel32.error_mode_changes} times")
     if kernel32.error_mode != wanted or kernel32.error_mode_changes != 1:
