@@ -6,16 +6,20 @@
 #   library stay side by side: bin/ (vorx_demo.exe, vorx_enc.dll), include/,
 #   lib/ (the import library and the module-definition file), docs/,
 #   examples/, README.md, LICENSE and THIRD_PARTY_NOTICES.txt.
-# - vorx_demo-<version>-win32-source.zip: what libshine's licence asks to go
-#   with a DLL that links it statically: libshine/, the source it was built
-#   from, and source/, this project's whole source with the recipe that
-#   builds libshine and links vorx_enc.dll. THIRD_PARTY_NOTICES.txt names it.
+# - vorx_demo-<version>-win32-source.zip: what the licences of libshine and
+#   libsoxr ask to go with images that link them statically (vorx_enc.dll
+#   and vorx_demo.exe): libshine/ and libsoxr/, the sources they were built
+#   from, and source/, this project's whole source with the recipes that
+#   build them and link the images. THIRD_PARTY_NOTICES.txt names it.
 if(NOT WIN32)
   return()
 endif()
 
-install(DIRECTORY ${VORX_LIBSHINE_KEPT_SOURCE}/ DESTINATION libshine
-  COMPONENT corresponding_source EXCLUDE_FROM_ALL)
+foreach(library libshine libsoxr)
+  string(TOUPPER ${library} upper)
+  install(DIRECTORY ${VORX_${upper}_KEPT_SOURCE}/ DESTINATION ${library}
+    COMPONENT corresponding_source EXCLUDE_FROM_ALL)
+endforeach()
 # The source tree as it is, without its builds and its history.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/ DESTINATION source
   COMPONENT corresponding_source EXCLUDE_FROM_ALL

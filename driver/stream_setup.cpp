@@ -10,6 +10,7 @@
 #include "file_kind.h"
 #include "file_streams.h"
 #include "fixed_stream_settings.h"
+#include "sample_format.h"
 #include "wav_header.h"
 
 namespace {
@@ -153,6 +154,13 @@ WavByteSource sourceOf(std::FILE* input, bool seekable) {
     return source;
 }
 
+// note: until the conversion reaches the encoding loop, only the samples
+// the library is given are read, as they are.
+bool isTakenAsItIs(const InputFormat& input) {
+    return input.kind == SampleKind::pcm16 && input.validBits == 16 && input.sampleRate == 44100 &&
+           input.channels == 2;
+}
+
 // Before the output is created: a refused input leaves an earlier output
 // as it was. On success the input stands at its first sample.
 bool readInputHeader(EncodingRun& run) {
@@ -164,6 +172,11 @@ bool readInputHeader(EncodingRun& run) {
     }
     if (layout.verdict != WavVerdict::accepted) {
         std::fputs(wavRefusalMessage(layout, run.inputName).c_str(), stderr);
+        return false;
+    }
+    if (!isTakenAsItIs(layout.input)) {
+        std::fprintf(stderr, "Unsupported WAV file %s: %s; needs 44100 Hz, 2 channels, 16-bit PCM",
+                     run.inputName.c_str(), describeInputFormat(layout.input).c_str());
         return false;
     }
     run.dataLength = layout.dataLength;

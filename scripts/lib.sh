@@ -11,6 +11,7 @@ vorx_required_packages=(
   g++:g++
   pkg-config:pkg-config
   libshine-dev:/usr/include/shine/layer3.h
+  libsoxr-dev:/usr/include/soxr.h
 )
 
 # What the tests need besides. The build configures them too, so the demo

@@ -59,10 +59,13 @@ Chunk formatChunk(const HeaderShape& shape) {
     putLittleEndian(&body, blockAlign, 2);
     putLittleEndian(&body, shape.bitsPerSample, 2);
     if (shape.formatBytes >= 18) putLittleEndian(&body, shape.formatBytes - 18, 2);
-    if (shape.formatBytes >= 40) {
+    if (shape.formatBytes >= 40 && shape.formatTag == 0xFFFE) {
         putLittleEndian(&body, shape.validBits, 2);
-        putLittleEndian(&body, shape.channels == 1 ? 0x4 : 0x3, 4);  // front centre, or front left and right
+        const std::uint32_t mask = shape.channelMask != 0 ? shape.channelMask : shape.channels == 1 ? 0x4 : 0x3;
+        putLittleEndian(&body, mask, 4);
         putSubFormat(&body, shape);
+    } else if (shape.formatBytes >= 18) {
+        body.insert(body.end(), shape.formatExtension.begin(), shape.formatExtension.end());
     }
     body.resize(shape.formatBytes, 0);
     return Chunk{"fmt ", body};

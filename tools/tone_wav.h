@@ -67,6 +67,10 @@ struct HeaderShape {
     std::uint16_t validBits = 16;     // extensible only
     std::uint16_t subFormatTag = 1;   // extensible only: the GUID's tag
     bool subFormatOfAnotherFamily = false;  // a GUID not built on the standard tail
+    std::uint32_t channelMask = 0;    // extensible only; 0: front centre for mono, else front left and right
+    // Bytes behind the extra size of a format that is not extensible (an
+    // ADPCM's samples per block and table), inside formatBytes.
+    std::vector<std::uint8_t> formatExtension;
     std::vector<Chunk> beforeData;
     bool withData = true;
     bool formatAfterData = false;     // the fmt chunk comes behind the samples

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "crc16.h"
+#include "mpeg/crc16.h"
 #include "info_frame.h"
 #include "vorx_enc/vorx_enc.h"
 #include "segment_encoder.h"

@@ -9,7 +9,7 @@
 
 #include "vorx_enc/vorx_enc.h"
 #include "frame_buffer.h"
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "segment_job.h"
 #include "segment_pipeline.h"
 #include "stream_record.h"

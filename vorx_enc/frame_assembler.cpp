@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "shine_engine.h"
-#include "side_info.h"
+#include "mpeg/side_info.h"
 
 namespace vorx {
 namespace {

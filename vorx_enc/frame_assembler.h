@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 
 namespace vorx {
 

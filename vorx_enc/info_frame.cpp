@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crc16.h"
+#include "mpeg/crc16.h"
 
 namespace vorx {
 namespace {

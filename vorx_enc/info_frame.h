@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 
 // The first frame of every stream: a frame of the stream's own format whose
 // side information is zero, so decoders take it for a header and not for

@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "crc16.h"
+#include "mpeg/crc16.h"
 #include "info_frame.h"
 #include "large_file.h"
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "name_kind.h"
 #include "vorx_enc/vorx_enc.h"
 #include "toc_sampler.h"

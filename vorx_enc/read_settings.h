@@ -2,7 +2,7 @@
 #define VORX_ENC_READ_SETTINGS_H
 
 #include "vorx_enc/vorx_enc.h"
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 
 namespace vorx {
 

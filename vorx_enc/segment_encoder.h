@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "segment_input.h"
 #include "segment_job.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 
 struct shine_global_flags;
 

@@ -26,7 +26,13 @@ FileKind kindOfDeviceName(const char* name) {
     char fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
     if (length == 0 || length >= MAX_PATH) return FileKind::none;
-    return kindOfNamespacedPath(fullPath);
+    using windows_paths::NamespacedTarget;
+    switch (windows_paths::targetOfNamespacedPath(fullPath)) {
+        case NamespacedTarget::device: return FileKind::device;
+        case NamespacedTarget::pipe: return FileKind::pipe;
+        case NamespacedTarget::ordinaryName: break;
+    }
+    return FileKind::none;
 }
 
 }  // namespace

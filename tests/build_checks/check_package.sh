@@ -44,13 +44,16 @@ for pair in README.md:README.md LICENSE:LICENSE THIRD_PARTY_NOTICES.txt:THIRD_PA
   cmp "$unpacked/${pair%%:*}" "$source_dir/${pair#*:}" || fail "${pair%%:*} differs from the source's"
 done
 
-# The corresponding source: libshine's source package, and ours with the
-# recipe, the build's own files and the licence.
+# The corresponding source: the libraries' source packages, and ours with
+# the recipes, the build's own files and the licence.
 source_listing=$(cd "$work" && cmake -E tar tf "$source_zip_name" | grep -v '/$' | sort)
 echo "$source_zip_name: $(echo "$source_listing" | wc -l) files, among them:"
 for wanted in 'libshine/.*\.dsc' 'libshine/.*\.orig\.tar\..*' 'libshine/.*\.debian\.tar\..*' \
+    'libsoxr/.*\.dsc' 'libsoxr/.*\.orig\.tar\..*' 'libsoxr/.*\.debian\.tar\..*' \
     source/LICENSE source/THIRD_PARTY_NOTICES.txt source/CMakePresets.json source/cmake/build_mingw_libshine.sh \
-    source/cmake/mingw_libshine.cmake source/vorx_enc/entry_points.cpp source/include/vorx_enc/vorx_enc.h; do
+    source/cmake/build_mingw_libsoxr.sh source/cmake/debian_source_package.sh source/cmake/mingw_source_package.cmake \
+    source/cmake/mingw_libshine.cmake source/cmake/libsoxr.cmake source/vorx_enc/entry_points.cpp \
+    source/include/vorx_enc/vorx_enc.h; do
   found=$(echo "$source_listing" | grep -x "$wanted" || true)
   [ -n "$found" ] || fail "$source_zip_name lacks $wanted"
   printf '  %s\n' $found

@@ -105,7 +105,7 @@ CASES = {
     "conversion_from_fallback_path": Case([TAKE], "fallback", TAKE, 0, True),
     "conversion_of_non_ascii_name": Case([NON_ASCII], "beside", NON_ASCII, 0, True),
     "conversion_of_chunked_wav": Case([TAKE], "beside", TAKE, 0, True, "chunked"),
-    "refusal_of_22050_hz": Case([TAKE], "beside", TAKE, 255, False, "rate_22050"),
+    "refusal_of_mp3_payload": Case([TAKE], "beside", TAKE, 255, False, "mp3_payload"),
     "default_threads_on_2_processors": threaded(20, 2),
     "default_threads_on_8_processors": threaded(20, 8),
     "default_threads_on_2_processors_switched": threaded(20, 2, switch_every=SWITCH_EVERY),
@@ -144,10 +144,17 @@ def chunked_wav(native_bin, seconds=0.3):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def mp3_payload_wav(native_bin, seconds=0.3):
+    """The tones' file with format tag 0x0055 (an MP3 stream inside a WAV
+    file), which the program refuses."""
+    plain = bytearray(tone_wav(native_bin, seconds))
+    plain[20:22] = struct.pack("<H", 0x0055)
+    return bytes(plain)
+
+
 # Each makes its input with the native build's tool, from the case's length
 # in seconds.
-INPUTS = {"plain": tone_wav, "chunked": chunked_wav,
-          "rate_22050": lambda native_bin, seconds: tone_wav(native_bin, seconds, rate=22050)}
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "mp3_payload": mp3_payload_wav}
 
 
 def lay_out(root, case, program, library, input_bytes):

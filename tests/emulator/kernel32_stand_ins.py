@@ -185,9 +185,13 @@ class Kernel32:
     def _now_ms(self):
         return 1000 + self.machine.scheduler.clock_ms
 
+    def file_time(self):
+        """The system time: 100 ns units since 1601, a fixed day at the start."""
+        return 0x01DB000000000000 + 10000 * self._now_ms()
+
     @stdcall(1)
     def k_GetSystemTimeAsFileTime(self, m):
-        self.memory.write(self._arg(0), struct.pack("<Q", 0x01DB000000000000 + 10000 * self._now_ms()))
+        self.memory.write(self._arg(0), struct.pack("<Q", self.file_time()))
         return None
 
     @stdcall(0)

@@ -11,13 +11,14 @@ the CPU instead; the thread resumes later at the `ret`, with the result its
 wait gave.
 """
 
+import math
 import struct
 
 from unicorn import UC_ARCH_X86, UC_HOOK_CODE, UC_MODE_32, Uc, UcError
 from unicorn.x86_const import (
     UC_X86_REG_CR4, UC_X86_REG_EAX, UC_X86_REG_EBP, UC_X86_REG_EDX, UC_X86_REG_EIP, UC_X86_REG_ESP,
     UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FPCW, UC_X86_REG_FS, UC_X86_REG_GDTR, UC_X86_REG_MXCSR,
-    UC_X86_REG_SS,
+    UC_X86_REG_FP0, UC_X86_REG_FPSW, UC_X86_REG_FPTAG, UC_X86_REG_SS,
 )
 
 from guest_threads import Scheduler, Thread
@@ -323,6 +324,21 @@ class Machine:
     def eax(self):
         return self.uc.reg_read(UC_X86_REG_EAX)
 
+    def double_arg(self, index):
+        """The double that starts at the index-th 32-bit argument."""
+        return struct.unpack("<d", self.memory.read(self.arg_address(index), 8))[0]
+
+    def return_float(self, value):
+        """What a cdecl function returning a double does: pushes it onto the
+        x87 stack, as ST(0), for the caller to pop."""
+        status = self.uc.reg_read(UC_X86_REG_FPSW)
+        top = ((status >> 11) - 1) & 7
+        self.uc.reg_write(UC_X86_REG_FP0 + top, _float80(value))
+        self.uc.reg_write(UC_X86_REG_FPSW, (status & ~0x3800) | (top << 11))
+        # note: the tag word as Windows reports it, two bits a physical
+        # register, 00 for a valid one.
+        self.uc.reg_write(UC_X86_REG_FPTAG, self.uc.reg_read(UC_X86_REG_FPTAG) & ~(3 << (2 * top)))
+
     def push(self, value):
         esp = self.uc.reg_read(UC_X86_REG_ESP) - 4
         self.memory.write_u32(esp, value)
@@ -409,6 +425,20 @@ class Machine:
                 self.uc.reg_write(UC_X86_REG_EAX, result & 0xFFFFFFFF)
             return eip
         return self.uc.reg_read(UC_X86_REG_EIP)
+
+
+def _float80(value):
+    """A double as the x87 unit holds it: (64-bit mantissa with its integer
+    bit, sign and 15-bit exponent)."""
+    sign = 0x8000 if math.copysign(1.0, value) < 0 else 0
+    if math.isnan(value):
+        return 0xC000000000000000, 0x7FFF
+    if math.isinf(value):
+        return 1 << 63, sign | 0x7FFF
+    if value == 0:
+        return 0, sign
+    fraction, exponent = math.frexp(abs(value))
+    return int(fraction * (1 << 64)), sign | (exponent - 1 + 16383)
 
 
 def _chain_stdcalls(calls, then, push):

@@ -5,6 +5,7 @@ and the console streams in msvcrt_stdio.py.
 All are cdecl: the caller pops the arguments.
 """
 
+import math
 import os
 import struct
 
@@ -195,6 +196,13 @@ class Msvcrt(MsvcrtStdio):
             empty = m.data.cstring("")
             self.lconv = m.data.allocate(48, struct.pack("<3I", point, empty, empty) + bytes(36))
         return self.lconv
+
+    def cr_time(self, m):
+        # The kernel's clock, in seconds since 1970.
+        seconds = self.process.kernel32.file_time() // 10_000_000 - 11_644_473_600
+        if self._arg(0):
+            self.memory.write_u32(self._arg(0), seconds)
+        return seconds
 
     def cr_getenv(self, m):
         value = self.process.environment.get(self._string(0).decode())
@@ -403,6 +411,24 @@ class Msvcrt(MsvcrtStdio):
         m.push(self.compared)
         m.jump(sort["compare"])
         return None
+
+
+    # Arithmetic. note: the host's libm computes these, not msvcrt's, so a
+    # result may differ from Windows' in its last bits.
+
+    def cr_asin(self, m):
+        value = m.double_arg(0)
+        m.return_float(math.asin(value) if -1 <= value <= 1 else math.nan)
+
+    def cr_log10(self, m):
+        value = m.double_arg(0)
+        m.return_float(math.log10(value) if value > 0 else (-math.inf if value == 0 else math.nan))
+
+    def cr_div(self, m):
+        # A div_t of 8 bytes comes back in EDX:EAX; the quotient truncates.
+        numerator, denominator = _signed32(self._arg(0)), _signed32(self._arg(1))
+        quotient = abs(numerator) // abs(denominator) * (1 if (numerator < 0) == (denominator < 0) else -1)
+        return quotient, numerator - quotient * denominator
 
 
 def _signed32(value):

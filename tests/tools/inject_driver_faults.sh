@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Puts deliberate faults into the program (driver/) one at a time and shows
+# Puts deliberate faults into the program (driver/, wav_input/) one at a time and shows
 # which test suites catch each one: a proof that a change to the suites
 # loses no fault that they caught before.
 #
@@ -45,45 +45,45 @@ for suite in "${suites[@]}"; do
     exit 2
 done
 
-# name|file under driver/|perl substitution (applied to the whole file)
+# name|file of the tree|perl substitution (applied to the whole file)
 faults=(
-    'extra arguments accepted|command_line.cpp|s/argc != 2/argc < 2/'
-    'output suffix in capitals|command_line.cpp|s/"\.mp3"/".MP3"/'
-    'usage line on standard output|command_line.cpp|s/std::fprintf\(stderr, "Usage/std::fprintf(stdout, "Usage/'
-    'no check for an output that leads back to the input|stream_setup.cpp|s/if \(platform::namesOpenFile\(/if (false \&\& platform::namesOpenFile(/'
-    'pad byte after an odd chunk not skipped|wav_header.cpp|s/return std::uint64_t\{size\} \+ \(size & 1u\);/return size;/'
-    'any chunk but fmt taken for the data|wav_header.cpp|s/if \(isId\(chunk, "data"\)\)/if (!isId(chunk, "fmt "))/'
-    'declared data size ignored, trailing chunks read as samples|wav_header.cpp|s/return declared;\n\}/return available;\n}/'
-    'streamed data size 0 trusted|wav_header.cpp|s/bool toEnd = size == 0 \|\| /bool toEnd = /'
-    'RF64 data size not taken from ds64|wav_header.cpp|s/declared = walk\.ds64DataSize;/declared = size;/'
-    'sample rate not checked|wav_header.cpp|s/format\.channels == 2 && format\.sampleRate == 44100 &&/format.channels == 2 \&\&/'
-    'extensible sub-format GUID not checked|wav_header.cpp|s/std::memcmp\(guid \+ 2, kSubFormatTail, sizeof kSubFormatTail\) == 0/true/'
-    'fmt chunk after the data accepted|wav_header.cpp|s/if \(!walk\.haveFormat\) return verdict\(walk, WavVerdict::noFormat\);/if (false) return verdict(walk, WavVerdict::noFormat);/'
-    'header read after the output is created|stream_setup.cpp|s/    if \(!readInputHeader\(run\)\) return false;\n    if \(!createOutput\(run\)\) return false;/    if (!createOutput(run)) return false;\n    if (!readInputHeader(run)) return false;/'
-    'chunks of an input that cannot seek not dropped|stream_setup.cpp|s/(bool dropBytes\(std::FILE\* input, std::uint64_t count\) \{)/$1\n    if (count > 0) return true;/'
-    'no check for an output that leads to the loaded library|stream_setup.cpp|s/if \(platform::namesLibraryFile\(/if (false \&\& platform::namesLibraryFile(/'
-    'sample buffer size worked out in 32 bits|stream_setup.cpp|s/std::uint64_t\{run\.samplesPerChunk\} \* sizeof\(std::int16_t\)/std::uint32_t(run.samplesPerChunk * 2u)/'
-    '"Out of memory" on standard error|stream_setup.cpp|s/std::fputs\("Out of memory", stdout\)/std::fputs("Out of memory", stderr)/'
-    'set-up failure code printed as signed|stream_setup.cpp|s/(encoding stream \(%lu\)", )static_cast<unsigned long>\(result\)/$1static_cast<unsigned long>(static_cast<int>(result))/'
-    'progress against the whole file, not the end of the data|stream_setup.cpp|s/static_cast<std::int64_t>\(layout\.dataOffset \+ layout\.dataLength\)/static_cast<std::int64_t>(inputLength)/'
-    'read errors taken for the end of the input|encoding_loop.cpp|s/\*failed = std::ferror\(run\.input\) != 0 \|\|/*failed = false \&\&/'
-    'input cut short during the run taken for its end|encoding_loop.cpp|s/ \|\| \(run\.lengthMeasured && count < wanted\)//'
-    'loop reads past the data chunk|encoding_loop.cpp|s/if \(dataLeft != kNoLength\) wanted = /if (false) wanted = /'
-    'header read errors taken for a refusal|stream_setup.cpp|s/if \(std::ferror\(run\.input\) != 0\) \{/if (false) {/'
-    'failed chunk leaves the stream open|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*std::fprintf\(stderr, "beEncodeChunk)/$1/'
-    'failed flush closes the stream after its message|encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*)(std::fprintf\(stderr, "beExitStream[^;]*;)/$2$1encoderEntryPoints.beCloseStream(run.stream);/'
-    'short write ignored|encoding_loop.cpp|s/!= bytesProduced\)/!= bytesProduced \&\& false)/'
-    'failing close ignored|encoding_loop.cpp|s/std::fclose\(run\.output\) == 0;/std::fclose(run.output) == 0 || true;/'
-    'bytes consumed counted in 32 bits|encoding_loop.cpp|s/bytesConsumed \+= bytesRead;/bytesConsumed = static_cast<std::uint32_t>(bytesConsumed + bytesRead);/'
-    'trailer by the fallback writer even when the tag writer exists|encoding_loop.cpp|s/if \(encoderEntryPoints\.beWriteInfoTag != nullptr\)/if (false)/'
-    'no flush of each line on a console|progress_line.cpp|s/if \(toConsole\) std::fflush\(stdout\);/(void)toConsole;/'
-    'failure exit status 1|main.cpp|s/kExitFailure = -1;/kExitFailure = 1;/'
-    'no buffer for a request of nothing|stream_setup.cpp|s/bytes == 0 \? 1 : //'
-    'missing standard streams left missing|main.cpp|s/if \(!platform::openMissingStandardStreams\(\)\) return kExitFailure;//'
-    'SIGPIPE left to end the run|main.cpp|s/platform::outliveConsoleReader\(\);//'
-    'console files taken as input or output|stream_setup.cpp|s/return platform::namesOpenFile\(stdout, name\) \|\| platform::namesOpenFile\(stderr, name\);/return name[0] == 1;/'
-    'a directory taken as input|stream_setup.cpp|s/platform::kindOfOpenFile\(run\.input\) == platform::FileKind::directory/false/'
-    'progress line against an unknown length|encoding_loop.cpp|s/run\.progressLength > kUnknownLength/true/'
+    'extra arguments accepted|driver/command_line.cpp|s/argc != 2/argc < 2/'
+    'output suffix in capitals|driver/command_line.cpp|s/"\.mp3"/".MP3"/'
+    'usage line on standard output|driver/command_line.cpp|s/std::fprintf\(stderr, "Usage/std::fprintf(stdout, "Usage/'
+    'no check for an output that leads back to the input|driver/stream_setup.cpp|s/if \(platform::namesOpenFile\(/if (false \&\& platform::namesOpenFile(/'
+    'pad byte after an odd chunk not skipped|wav_input/wav_header.cpp|s/return std::uint64_t\{size\} \+ \(size & 1u\);/return size;/'
+    'any chunk but fmt taken for the data|wav_input/wav_header.cpp|s/if \(isId\(chunk, "data"\)\)/if (!isId(chunk, "fmt "))/'
+    'declared data size ignored, trailing chunks read as samples|wav_input/wav_header.cpp|s/return declared;\n\}/return available;\n}/'
+    'streamed data size 0 trusted|wav_input/wav_header.cpp|s/bool toEnd = size == 0 \|\| /bool toEnd = /'
+    'RF64 data size not taken from ds64|wav_input/wav_header.cpp|s/declared = walk\.ds64DataSize;/declared = size;/'
+    'lowest sample rate not checked|wav_input/format_check.cpp|s/format\.sampleRate < kLowestRate \|\| //'
+    'extensible sub-format GUID not checked|wav_input/wav_header.cpp|s/std::memcmp\(guid \+ 2, kSubFormatTail, sizeof kSubFormatTail\) == 0/true/'
+    'fmt chunk after the data accepted|wav_input/wav_header.cpp|s/if \(!walk\.haveFormat\) return verdict\(walk, WavVerdict::noFormat\);/if (false) return verdict(walk, WavVerdict::noFormat);/'
+    'header read after the output is created|driver/stream_setup.cpp|s/    if \(!readInputHeader\(run\)\) return false;\n    if \(!createOutput\(run\)\) return false;/    if (!createOutput(run)) return false;\n    if (!readInputHeader(run)) return false;/'
+    'chunks of an input that cannot seek not dropped|driver/stream_setup.cpp|s/(bool dropBytes\(std::FILE\* input, std::uint64_t count\) \{)/$1\n    if (count > 0) return true;/'
+    'no check for an output that leads to the loaded library|driver/stream_setup.cpp|s/if \(platform::namesLibraryFile\(/if (false \&\& platform::namesLibraryFile(/'
+    'sample buffer size worked out in 32 bits|driver/stream_setup.cpp|s/std::uint64_t\{run\.samplesPerChunk\} \* sizeof\(std::int16_t\)/std::uint32_t(run.samplesPerChunk * 2u)/'
+    '"Out of memory" on standard error|driver/stream_setup.cpp|s/std::fputs\("Out of memory", stdout\)/std::fputs("Out of memory", stderr)/'
+    'set-up failure code printed as signed|driver/stream_setup.cpp|s/(encoding stream \(%lu\)", )static_cast<unsigned long>\(result\)/$1static_cast<unsigned long>(static_cast<int>(result))/'
+    'progress against the whole file, not the end of the data|driver/stream_setup.cpp|s/static_cast<std::int64_t>\(layout\.dataOffset \+ layout\.dataLength\)/static_cast<std::int64_t>(inputLength)/'
+    'read errors taken for the end of the input|driver/encoding_loop.cpp|s/\*failed = std::ferror\(run\.input\) != 0 \|\|/*failed = false \&\&/'
+    'input cut short during the run taken for its end|driver/encoding_loop.cpp|s/ \|\| \(run\.lengthMeasured && count < wanted\)//'
+    'loop reads past the data chunk|driver/encoding_loop.cpp|s/if \(dataLeft != kNoLength\) wanted = /if (false) wanted = /'
+    'header read errors taken for a refusal|driver/stream_setup.cpp|s/if \(std::ferror\(run\.input\) != 0\) \{/if (false) {/'
+    'failed chunk leaves the stream open|driver/encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*std::fprintf\(stderr, "beEncodeChunk)/$1/'
+    'failed flush closes the stream after its message|driver/encoding_loop.cpp|s/encoderEntryPoints\.beCloseStream\(run\.stream\);(\s*)(std::fprintf\(stderr, "beExitStream[^;]*;)/$2$1encoderEntryPoints.beCloseStream(run.stream);/'
+    'short write ignored|driver/encoding_loop.cpp|s/!= bytesProduced\)/!= bytesProduced \&\& false)/'
+    'failing close ignored|driver/encoding_loop.cpp|s/std::fclose\(run\.output\) == 0;/std::fclose(run.output) == 0 || true;/'
+    'bytes consumed counted in 32 bits|driver/encoding_loop.cpp|s/bytesConsumed \+= bytesRead;/bytesConsumed = static_cast<std::uint32_t>(bytesConsumed + bytesRead);/'
+    'trailer by the fallback writer even when the tag writer exists|driver/encoding_loop.cpp|s/if \(encoderEntryPoints\.beWriteInfoTag != nullptr\)/if (false)/'
+    'no flush of each line on a console|driver/progress_line.cpp|s/if \(toConsole\) std::fflush\(stdout\);/(void)toConsole;/'
+    'failure exit status 1|driver/main.cpp|s/kExitFailure = -1;/kExitFailure = 1;/'
+    'no buffer for a request of nothing|driver/stream_setup.cpp|s/bytes == 0 \? 1 : //'
+    'missing standard streams left missing|driver/main.cpp|s/if \(!platform::openMissingStandardStreams\(\)\) return kExitFailure;//'
+    'SIGPIPE left to end the run|driver/main.cpp|s/platform::outliveConsoleReader\(\);//'
+    'console files taken as input or output|driver/stream_setup.cpp|s/return platform::namesOpenFile\(stdout, name\) \|\| platform::namesOpenFile\(stderr, name\);/return name[0] == 1;/'
+    'a directory taken as input|driver/stream_setup.cpp|s/platform::kindOfOpenFile\(run\.input\) == platform::FileKind::directory/false/'
+    'progress line against an unknown length|driver/encoding_loop.cpp|s/run\.progressLength > kUnknownLength/true/'
 )
 
 run_suite() {  # prints "caught (N failed)" or "missed"
@@ -115,7 +115,7 @@ number=0
 for fault in "${faults[@]}"; do
     number=$((number + 1))
     IFS='|' read -r name file substitution <<< "$fault"
-    path=$tree/driver/$file
+    path=$tree/$file
     cp "$path" "$scratch/original"
     perl -0pi -e "$substitution" "$path"
     row="| $number | $name | $file |"

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_decoder.h"
+#include "sample_format.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -204,7 +207,44 @@ HeaderShape extensible(std::uint16_t subFormatTag, unsigned bits = 16) {
     return shape;
 }
 
-const std::string kNeeds = "; needs 44100 Hz, 2 channels, 16-bit PCM";
+const std::string kConverted = " PCM, float, mu-law, A-law and the ADPCM of format tags 0x0002 and 0x0011";
+
+void put16(std::vector<std::uint8_t>* bytes, unsigned value) {
+    bytes->push_back(static_cast<std::uint8_t>(value));
+    bytes->push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+using Pairs = std::vector<std::pair<int, int>>;
+// The seven pairs that the format's description puts first in every table.
+const Pairs kStandardPairs = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+
+HeaderShape adpcm0x0011(unsigned channels, unsigned bits, unsigned blockAlign, unsigned samplesPerBlock) {
+    HeaderShape shape = tone_wav::formatShape(22050, channels, bits, 0x11);
+    shape.blockAlign = blockAlign;
+    shape.formatBytes = 20;
+    put16(&shape.formatExtension, samplesPerBlock);
+    return shape;
+}
+
+HeaderShape adpcm0x0002(unsigned channels, unsigned blockAlign, unsigned samplesPerBlock, const Pairs& pairs) {
+    HeaderShape shape = tone_wav::formatShape(22050, channels, 4, 2);
+    shape.blockAlign = blockAlign;
+    shape.formatBytes = static_cast<std::uint32_t>(22 + 4 * pairs.size());
+    put16(&shape.formatExtension, samplesPerBlock);
+    put16(&shape.formatExtension, static_cast<unsigned>(pairs.size()));
+    for (const auto& [first, second] : pairs) {
+        put16(&shape.formatExtension, static_cast<unsigned>(first) & 0xFFFFu);
+        put16(&shape.formatExtension, static_cast<unsigned>(second) & 0xFFFFu);
+    }
+    return shape;
+}
+
+tone_wav::Chunk factChunk(std::uint32_t frames) {
+    std::vector<std::uint8_t> body;
+    put16(&body, frames & 0xFFFFu);
+    put16(&body, frames >> 16);
+    return tone_wav::Chunk{"fact", body};
+}
 
 std::vector<RefusedCase> refusedCases() {
     HeaderShape noFormat;
@@ -219,6 +259,11 @@ std::vector<RefusedCase> refusedCases() {
     validBits.validBits = 20;
     HeaderShape blockAlign;
     blockAlign.blockAlign = 6;
+    HeaderShape floatBlockAlign = tone_wav::formatShape(48000, 2, 32, 3);
+    floatBlockAlign.blockAlign = 4;
+    // Seven pairs declared, six there.
+    HeaderShape tableCutShort = adpcm0x0002(1, 256, 500, kStandardPairs);
+    tableCutShort.formatBytes -= 4;
     HeaderShape riff;
     riff.riffId = "RIFX";
     HeaderShape avi;
@@ -244,30 +289,75 @@ std::vector<RefusedCase> refusedCases() {
         {"FormatOf14Bytes", fileOf(withFormatBytes(14)), "Damaged WAV file take.wav: a fmt chunk of 14 bytes, needs 16"},
         {"ExtensibleFormatOf18Bytes", fileOf(withFormatBytes(18, 0xFFFE)),
          "Damaged WAV file take.wav: a fmt chunk of 18 bytes, needs 40"},
-        {"At48000", fileOf(tone_wav::formatShape(48000, 2, 16)), "Unsupported WAV file take.wav: 48000 Hz, 2 channels, 16-bit" + kNeeds},
-        {"MonoAt44100", fileOf(tone_wav::formatShape(44100, 1, 16)), "Unsupported WAV file take.wav: 44100 Hz, 1 channel, 16-bit" + kNeeds},
-        {"SpeechAt8000", fileOf(tone_wav::formatShape(8000, 1, 16)), "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 16-bit" + kNeeds},
-        {"SixChannels", fileOf(tone_wav::formatShape(44100, 6, 16)), "Unsupported WAV file take.wav: 44100 Hz, 6 channels, 16-bit" + kNeeds},
-        {"EightBit", fileOf(tone_wav::formatShape(44100, 2, 8)), "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 8-bit" + kNeeds},
-        {"TwentyFourBit", fileOf(tone_wav::formatShape(48000, 1, 24)), "Unsupported WAV file take.wav: 48000 Hz, 1 channel, 24-bit" + kNeeds},
-        {"ThirtyTwoBit", fileOf(tone_wav::formatShape(44100, 2, 32)), "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit" + kNeeds},
-        {"Float", fileOf(tone_wav::formatShape(44100, 2, 32, 3)),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit float" + kNeeds},
-        {"AdpcmTag", fileOf(tone_wav::formatShape(44100, 2, 4, 0x11)),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 4-bit, format tag 0x0011" + kNeeds},
-        {"ExtensibleFloat", fileOf(extensible(3, 32)),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit float" + kNeeds},
-        {"ExtensibleTwentyFourBit", fileOf(extensible(1, 24)),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 24-bit" + kNeeds},
+        {"Mp3Payload", fileOf(tone_wav::formatShape(44100, 2, 0, 0x0055)),
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, format tag 0x0055; takes" + kConverted},
+        {"GsmPayload", fileOf(tone_wav::formatShape(8000, 1, 0, 0x0031)),
+         "Unsupported WAV file take.wav: 8000 Hz, 1 channel, format tag 0x0031; takes" + kConverted},
         {"ExtensibleOfAnotherFamily", fileOf(otherFamily),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, extensible format of another kind" + kNeeds},
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, extensible format of another kind; takes" +
+             kConverted},
+        {"ExtensibleAdpcm", fileOf(extensible(0x11, 4)),
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 4-bit ADPCM of format tag 0x0011; takes ADPCM in a "
+         "plain fmt chunk only"},
+        {"FourBitPcm", fileOf(tone_wav::formatShape(8000, 1, 4)),
+         "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 4-bit; takes PCM of 8 to 32 bits"},
+        {"SixtyFourBitPcm", fileOf(tone_wav::formatShape(44100, 2, 64)),
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 64-bit; takes PCM of 8 to 32 bits"},
         {"ExtensibleWith20ValidBits", fileOf(validBits),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, 20 valid bits" + kNeeds},
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, 20 valid bits; takes PCM of 8, 16, 24 or 32 "
+         "bits with at most as many valid"},
+        {"ExtensibleContainerOf20Bits", fileOf(extensible(1, 20)),
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 20-bit; takes PCM of 8, 16, 24 or 32 bits with at "
+         "most as many valid"},
+        {"SixteenBitFloat", fileOf(tone_wav::formatShape(44100, 2, 16, 3)),
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit float; takes float of 32 or 64 bits"},
+        {"SixteenBitMuLaw", fileOf(tone_wav::formatShape(8000, 1, 16, 7)),
+         "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 16-bit mu-law; takes mu-law and A-law of 8 bits"},
+        {"ThreeBitAdpcm", fileOf(adpcm0x0011(1, 3, 256, 505)),
+         "Unsupported WAV file take.wav: 22050 Hz, 1 channel, 3-bit ADPCM of format tag 0x0011; takes ADPCM of 4 "
+         "bits"},
+        {"NoChannels", fileOf(tone_wav::formatShape(44100, 0, 16)),
+         "Unsupported WAV file take.wav: 44100 Hz, 0 channels, 16-bit; takes 1 to 8 channels"},
+        {"NineChannels", fileOf(tone_wav::formatShape(48000, 9, 24)),
+         "Unsupported WAV file take.wav: 48000 Hz, 9 channels, 24-bit; takes 1 to 8 channels"},
+        {"RateZero", fileOf(tone_wav::formatShape(0, 2, 16)),
+         "Unsupported WAV file take.wav: 0 Hz, 2 channels, 16-bit; takes 1000 to 384000 Hz"},
+        {"RateBelow1000", fileOf(tone_wav::formatShape(999, 1, 16)),
+         "Unsupported WAV file take.wav: 999 Hz, 1 channel, 16-bit; takes 1000 to 384000 Hz"},
+        {"RateAbove384000", fileOf(tone_wav::formatShape(384001, 2, 24)),
+         "Unsupported WAV file take.wav: 384001 Hz, 2 channels, 24-bit; takes 1000 to 384000 Hz"},
         {"BlockAlignOf6", fileOf(blockAlign),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, block align 6" + kNeeds},
+         "Damaged WAV file take.wav: 44100 Hz, 2 channels, 16-bit, block align 6; needs 4"},
+        {"FloatBlockAlignOf4", fileOf(floatBlockAlign),
+         "Damaged WAV file take.wav: 48000 Hz, 2 channels, 32-bit float, block align 4; needs 8"},
+        {"Adpcm0x0011BlockOutOfStep", fileOf(adpcm0x0011(1, 4, 255, 505)),
+         "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011, block align 255; needs 4 "
+         "header bytes and groups of 4"},
+        {"Adpcm0x0011StereoBlockOutOfStep", fileOf(adpcm0x0011(2, 4, 260, 505)),
+         "Damaged WAV file take.wav: 22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0011, block align 260; needs "
+         "8 header bytes and groups of 8"},
+        {"Adpcm0x0011MoreSamplesThanTheBlockHolds", fileOf(adpcm0x0011(1, 4, 256, 1017)),
+         "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011, 1017 samples per block; "
+         "a block of 256 bytes holds 505"},
+        {"Adpcm0x0011NoSamplesPerBlock", fileOf(adpcm0x0011(1, 4, 256, 0)),
+         "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011, 0 samples per block; a "
+         "block of 256 bytes holds 505"},
+        {"Adpcm0x0002BlockBelowItsHeader", fileOf(adpcm0x0002(2, 10, 2, kStandardPairs)),
+         "Damaged WAV file take.wav: 22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002, block align 10; needs "
+         "at least 14"},
+        {"Adpcm0x0002MoreSamplesThanTheBlockHolds", fileOf(adpcm0x0002(1, 256, 501, kStandardPairs)),
+         "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0002, 501 samples per block; "
+         "a block of 256 bytes holds 500"},
+        {"Adpcm0x0002NoCoefficients", fileOf(adpcm0x0002(1, 256, 500, {})),
+         "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0002, no predictor "
+         "coefficients"},
+        {"Adpcm0x0002TableCutShort", fileOf(tableCutShort),
+         "Damaged WAV file take.wav: a fmt chunk of 46 bytes, needs 50"},
+        {"Adpcm0x0002WithoutExtension", fileOf(withFormatBytes(16, 2)),
+         "Damaged WAV file take.wav: a fmt chunk of 16 bytes, needs 22"},
         // The format is the clearer reason even where the rest is missing.
-        {"MonoWithoutData", cut(fileOf(tone_wav::formatShape(44100, 1, 16)), 36),
-         "Unsupported WAV file take.wav: 44100 Hz, 1 channel, 16-bit" + kNeeds},
+        {"RefusedFormatWithoutData", cut(fileOf(tone_wav::formatShape(44100, 9, 16)), 36),
+         "Unsupported WAV file take.wav: 44100 Hz, 9 channels, 16-bit; takes 1 to 8 channels"},
     };
 }
 
@@ -285,6 +375,162 @@ TEST_P(RefusedHeaderTest, SaysWhatWasFoundAndWhatIsNeeded) {
 
 INSTANTIATE_TEST_SUITE_P(WavHeader, RefusedHeaderTest, ::testing::ValuesIn(refusedCases()), CaseLabel());
 
+// What the decoders are told of each format the program converts, and the
+// length in frames: the data's whole frames or blocks (a last block cut
+// short keeps what it holds whole), or a non-PCM format's fact count.
+struct FormatCase {
+    const char* label;
+    HeaderShape shape;
+    std::size_t dataBytes;
+    SampleKind kind;
+    unsigned bitsPerSample;
+    unsigned validBits;
+    std::uint32_t blockBytes;
+    std::uint32_t framesPerBlock;
+    std::uint64_t totalFrames;
+    std::string found;
+};
+
+HeaderShape withFact(HeaderShape shape, std::uint32_t frames) {
+    shape.beforeData.push_back(factChunk(frames));
+    return shape;
+}
+
+HeaderShape extensibleOf(unsigned channels, std::uint16_t subFormatTag, unsigned bits, unsigned valid,
+                         std::uint32_t mask) {
+    HeaderShape shape = extensible(subFormatTag, bits);
+    shape.channels = channels;
+    shape.validBits = static_cast<std::uint16_t>(valid);
+    shape.channelMask = mask;
+    return shape;
+}
+
+HeaderShape plainPcm(unsigned bits, unsigned blockAlign) {
+    HeaderShape shape = tone_wav::formatShape(22050, 1, bits);
+    shape.blockAlign = blockAlign;
+    return shape;
+}
+
+HeaderShape adpcm0x0011WithoutExtension() {
+    HeaderShape shape = tone_wav::formatShape(22050, 1, 4, 0x11);
+    shape.blockAlign = 256;
+    return shape;
+}
+
+std::vector<FormatCase> formatCases() {
+    using K = SampleKind;
+    const HeaderShape ima = adpcm0x0011(1, 4, 256, 505);
+    const HeaderShape imaStereo = adpcm0x0011(2, 4, 2048, 2041);
+    const HeaderShape ms = adpcm0x0002(2, 512, 500, kStandardPairs);
+    return {
+        {"EightBitMono", tone_wav::formatShape(11025, 1, 8), 101, K::pcmUnsigned8, 8, 8, 1, 1, 101,
+         "11025 Hz, 1 channel, 8-bit"},
+        // A PCM fact chunk is no length: writers leave it stale.
+        {"SixteenBitWithAStaleFact", withFact(tone_wav::formatShape(44100, 2, 16), 7), 400, K::pcm16, 16, 16, 4, 1,
+         100, "44100 Hz, 2 channels, 16-bit"},
+        // A last frame cut short is no frame.
+        {"TwentyFourBitStereo", tone_wav::formatShape(48000, 2, 24), 605, K::pcm24, 24, 24, 6, 1, 100,
+         "48000 Hz, 2 channels, 24-bit"},
+        {"ThirtyTwoBit", tone_wav::formatShape(96000, 2, 32), 800, K::pcm32, 32, 32, 8, 1, 100,
+         "96000 Hz, 2 channels, 32-bit"},
+        {"TwelveBitsInTwoBytes", plainPcm(12, 2), 200, K::pcm16, 16, 12, 2, 1, 100, "22050 Hz, 1 channel, 12-bit"},
+        {"TwentyBitsInThreeBytes", plainPcm(20, 3), 300, K::pcm24, 24, 20, 3, 1, 100, "22050 Hz, 1 channel, 20-bit"},
+        {"ExtensibleTwentyValidInTwentyFour", extensibleOf(6, 1, 24, 20, 0x3F), 1800, K::pcm24, 24, 20, 18, 1, 100,
+         "44100 Hz, 6 channels, 20-bit"},
+        {"ExtensibleEightBit", extensibleOf(2, 1, 8, 8, 0x3), 200, K::pcmUnsigned8, 8, 8, 2, 1, 100,
+         "44100 Hz, 2 channels, 8-bit"},
+        {"FloatWithFact", withFact(tone_wav::formatShape(44100, 1, 32, 3), 90), 400, K::float32, 32, 32, 4, 1, 90,
+         "44100 Hz, 1 channel, 32-bit float"},
+        {"ExtensibleDouble", extensibleOf(2, 3, 64, 64, 0x3), 1600, K::float64, 64, 64, 16, 1, 100,
+         "44100 Hz, 2 channels, 64-bit float"},
+        {"MuLaw", tone_wav::formatShape(8000, 1, 8, 7), 100, K::muLaw, 8, 8, 1, 1, 100, "8000 Hz, 1 channel, 8-bit mu-law"},
+        // A fact count of 0 is a streaming writer's placeholder.
+        {"MuLawWithAnUnsetFact", withFact(tone_wav::formatShape(8000, 1, 8, 7), 0), 100, K::muLaw, 8, 8, 1, 1, 100,
+         "8000 Hz, 1 channel, 8-bit mu-law"},
+        // A fact count past the data: the file was cut short.
+        {"ALawWithAFactPastTheData", withFact(tone_wav::formatShape(8000, 2, 8, 6), 1000), 200, K::aLaw, 8, 8, 2, 1,
+         100, "8000 Hz, 2 channels, 8-bit A-law"},
+        {"ExtensibleMuLaw", extensibleOf(1, 7, 8, 8, 0x4), 100, K::muLaw, 8, 8, 1, 1, 100,
+         "44100 Hz, 1 channel, 8-bit mu-law"},
+        // Three whole blocks of 505, then 100 bytes: the header's sample and
+        // 24 groups of 8.
+        {"Adpcm0x0011", ima, 3 * 256 + 100, K::adpcm0x0011, 4, 4, 256, 505, 3 * 505 + 1 + 8 * 24,
+         "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
+        {"Adpcm0x0011WithFact", withFact(ima, 1500), 3 * 256, K::adpcm0x0011, 4, 4, 256, 505, 1500,
+         "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
+        // Its last block: the header (8), two whole groups (16), then all of
+        // the left channel's third group and 3 bytes of the right's: 6 frames.
+        {"Adpcm0x0011StereoCutInAGroup", imaStereo, 2048 + 8 + 16 + 4 + 3, K::adpcm0x0011, 4, 4, 2048, 2041,
+         2041 + 1 + 16 + 6, "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0011"},
+        {"Adpcm0x0011WithoutItsExtension", adpcm0x0011WithoutExtension(), 256, K::adpcm0x0011, 4, 4, 256, 505, 505,
+         "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
+        {"Adpcm0x0011CutInItsLastHeader", ima, 256 + 3, K::adpcm0x0011, 4, 4, 256, 505, 505,
+         "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
+        // Blocks of 512 bytes: 14 of header, 498 bytes of nibbles for 2 channels.
+        {"Adpcm0x0002Stereo", ms, 2 * 512 + 14 + 10, K::adpcm0x0002, 4, 4, 512, 500, 2 * 500 + 2 + 10,
+         "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002"},
+        {"Adpcm0x0002WithFact", withFact(ms, 998), 2 * 512, K::adpcm0x0002, 4, 4, 512, 500, 998,
+         "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002"},
+        // Fewer samples per block than the block holds: the rest is padding.
+        {"Adpcm0x0002PaddedBlocks", adpcm0x0002(1, 256, 400, kStandardPairs), 2 * 256, K::adpcm0x0002, 4, 4, 256,
+         400, 800, "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0002"},
+        {"Adpcm0x0002CutInItsLastHeader", ms, 512 + 13, K::adpcm0x0002, 4, 4, 512, 500, 500,
+         "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002"},
+    };
+}
+
+class AcceptedFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(AcceptedFormatTest, TellsTheDecodersWhatTheDataHolds) {
+    const FormatCase& param = GetParam();
+    const Bytes file = fileOf(param.shape, param.dataBytes);
+    MemoryInput input{file};
+    const WavLayout layout = readWavHeader(sourceOver(input), file.size());
+    ASSERT_EQ(layout.verdict, WavVerdict::accepted) << wavRefusalMessage(layout, "take.wav");
+    const InputFormat& format = layout.input;
+    EXPECT_EQ(format.kind, param.kind);
+    EXPECT_EQ(format.sampleRate, param.shape.sampleRate);
+    EXPECT_EQ(format.channels, param.shape.channels);
+    EXPECT_EQ(format.bitsPerSample, param.bitsPerSample);
+    EXPECT_EQ(format.validBits, param.validBits);
+    EXPECT_EQ(format.blockBytes, param.blockBytes);
+    EXPECT_EQ(format.framesPerBlock, param.framesPerBlock);
+    EXPECT_EQ(format.totalFrames, param.totalFrames);
+    EXPECT_EQ(format.channelMask, param.shape.formatTag == 0xFFFE ? param.shape.channelMask : 0u);
+    EXPECT_EQ(describeInputFormat(format), param.found);
+    EXPECT_FALSE(isCanonicalInput(layout));
+}
+
+INSTANTIATE_TEST_SUITE_P(WavHeader, AcceptedFormatTest, ::testing::ValuesIn(formatCases()), CaseLabel());
+
+// The table's pairs reach the decoder as the file gives them.
+TEST(WavHeader, TakesTheCoefficientTableOfTheFormat) {
+    const Pairs pairs = {{256, 0}, {-300, 7}, {1000, -1000}};
+    MemoryInput input{fileOf(adpcm0x0002(1, 256, 500, pairs), 256)};
+    const WavLayout layout = readWavHeader(sourceOver(input), input.bytes.size());
+    ASSERT_EQ(layout.verdict, WavVerdict::accepted) << wavRefusalMessage(layout, "take.wav");
+    ASSERT_EQ(layout.input.coefficientCount, pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(layout.input.coefficients[i][0], pairs[i].first) << i;
+        EXPECT_EQ(layout.input.coefficients[i][1], pairs[i].second) << i;
+    }
+}
+
+// Only the 44-byte header of 44100 Hz stereo 16-bit PCM skips conversion.
+TEST(WavHeader, OnlyTheCanonicalHeaderIsCanonical) {
+    const auto canonical = [](const HeaderShape& shape) {
+        MemoryInput input{fileOf(shape, 400)};
+        return isCanonicalInput(readWavHeader(sourceOver(input), input.bytes.size()));
+    };
+    EXPECT_TRUE(canonical({}));
+    EXPECT_FALSE(canonical(withFormatBytes(18)));
+    EXPECT_FALSE(canonical(withChunksBeforeData({chunkOf("LIST", 26)})));
+    EXPECT_FALSE(canonical(tone_wav::formatShape(44100, 1, 16)));
+    EXPECT_FALSE(canonical(tone_wav::formatShape(48000, 2, 16)));
+    EXPECT_FALSE(canonical(tone_wav::formatShape(44100, 2, 8)));
+    EXPECT_FALSE(canonical(plainPcm(12, 2)));
+}
+
 // The header bytes of real files (their samples cut off) and the length of
 // the whole file; what the reader must find in each.
 struct RealHeaderCase {
@@ -293,7 +539,8 @@ struct RealHeaderCase {
     std::uint64_t fileLength;
     std::uint64_t dataOffset;
     std::uint64_t dataLength;
-    std::string message;
+    std::string found;  // what the console says the program converts
+    std::uint64_t totalFrames;
 };
 
 class RealHeaderTest : public ::testing::TestWithParam<RealHeaderCase> {};
@@ -304,7 +551,9 @@ TEST_P(RealHeaderTest, ReadsWhatItsWriterMeant) {
     const WavLayout layout = readWavHeader(sourceOver(input), param.fileLength);
     EXPECT_EQ(layout.dataOffset, param.dataOffset);
     EXPECT_EQ(layout.dataLength, param.dataLength);
-    EXPECT_EQ(wavRefusalMessage(layout, "x.wav"), param.message);
+    ASSERT_EQ(wavRefusalMessage(layout, "x.wav"), "");
+    EXPECT_EQ(describeInputFormat(layout.input), param.found);
+    EXPECT_EQ(layout.input.totalFrames, param.totalFrames);
 }
 
 // The RF64 header of a 6 GiB stereo 16-bit recording with a chunk after
@@ -330,14 +579,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {0x52, 0x49, 0x46, 0x46, 0x58, 0xe0, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
                         0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x22, 0x56, 0x00, 0x00, 0x88, 0x58,
                         0x01, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0xcc, 0xdf, 0x00, 0x00},
-                       57440, 44, 57292,
-                       "Unsupported WAV file x.wav: 22050 Hz, 2 channels, 16-bit" + kNeeds},
+                       57440, 44, 57292, "22050 Hz, 2 channels, 16-bit", 57292 / 4},
         // flite 2.2, "Hello" as speech.
         RealHeaderCase{"FliteSpeech",
                        {0x52, 0x49, 0x46, 0x46, 0x70, 0x32, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
                         0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x80, 0x3e,
                         0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x4c, 0x32, 0x00, 0x00},
-                       12920, 44, 12876, "Unsupported WAV file x.wav: 8000 Hz, 1 channel, 16-bit" + kNeeds},
+                       12920, 44, 12876, "8000 Hz, 1 channel, 16-bit", 12876 / 2},
         // python3-scipy's test data, test-44100Hz-2ch-32bit-float-le.wav: an
         // 18-byte fmt chunk and a fact chunk.
         RealHeaderCase{"FloatWith18ByteFormatAndFact",
@@ -345,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
                         0x20, 0x12, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x44, 0xac, 0x00, 0x00, 0x20, 0x62,
                         0x05, 0x00, 0x08, 0x00, 0x20, 0x00, 0x00, 0x00, 0x66, 0x61, 0x63, 0x74, 0x04, 0x00, 0x00,
                         0x00, 0xb9, 0x01, 0x00, 0x00, 0x64, 0x61, 0x74, 0x61, 0xc8, 0x0d, 0x00, 0x00},
-                       3586, 58, 3528, "Unsupported WAV file x.wav: 44100 Hz, 2 channels, 32-bit float" + kNeeds},
+                       3586, 58, 3528, "44100 Hz, 2 channels, 32-bit float", 441},
         // The same, test-48000Hz-2ch-64bit-float-le-wavex.wav: extensible with
         // the float GUID, then fact and PEAK.
         RealHeaderCase{
@@ -357,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
              0xe0, 0x01, 0x00, 0x00, 0x50, 0x45, 0x41, 0x4b, 0x18, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xd5,
              0x9f, 0x1e, 0x56, 0xcd, 0xcc, 0x4c, 0x3f, 0x2c, 0x01, 0x00, 0x00, 0xcd, 0xcc, 0x4c, 0x3f, 0x2c, 0x01,
              0x00, 0x00, 0x64, 0x61, 0x74, 0x61, 0x00, 0x1e, 0x00, 0x00},
-            7792, 112, 7680, "Unsupported WAV file x.wav: 48000 Hz, 2 channels, 64-bit float" + kNeeds},
+            7792, 112, 7680, "48000 Hz, 2 channels, 64-bit float", 480},
         // The same, test-44100Hz-le-1ch-4bytes-early-eof.wav: extensible with
         // the PCM GUID, the file cut off long before its declared data end.
         RealHeaderCase{
@@ -367,9 +615,10 @@ INSTANTIATE_TEST_SUITE_P(
              0x20, 0x00, 0x16, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10,
              0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71, 0x66, 0x61, 0x63, 0x74, 0x04, 0x00, 0x00, 0x00,
              0x3a, 0x11, 0x00, 0x00, 0x64, 0x61, 0x74, 0x61, 0xe8, 0x44, 0x00, 0x00},
-            1024, 80, 1024 - 80, "Unsupported WAV file x.wav: 44100 Hz, 1 channel, 32-bit" + kNeeds},
+            // Its fact chunk says 4410 frames, but PCM takes its length from the data.
+            1024, 80, 1024 - 80, "44100 Hz, 1 channel, 32-bit", (1024 - 80) / 4},
         RealHeaderCase{"Rf64OfSixGiBWithATrailingChunk", kRf64Header, 80 + (std::uint64_t{6} << 30) + 1000, 80,
-                       std::uint64_t{6} << 30, ""}),
+                       std::uint64_t{6} << 30, "44100 Hz, 2 channels, 16-bit", (std::uint64_t{6} << 30) / 4}),
     CaseLabel());
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "library_runs.h"
 #include "mp3_check.h"
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "refused_settings.h"
 #include "vorx_enc/vorx_enc.h"
 #include "segment_grid.h"

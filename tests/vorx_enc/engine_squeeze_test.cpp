@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 #include "shine_engine.h"
 
 namespace {

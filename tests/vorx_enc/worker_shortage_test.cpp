@@ -28,10 +28,12 @@ TEST(WorkerShortage, ThreadsThatCannotStartLeaveTheSameBytes) {
     ASSERT_FALSE(expected.empty());
     const ThreadSetting four("4");
     // None starts: the calling thread encodes every segment. One: it
-    // takes them all. Two of the four.
+    // takes them all. Two of the four. Those that start wait until one is
+    // refused, so the stream, whose segments pile up, asks for one more
+    // whatever the machine's speed.
     for (const int starts : {0, 1, 2}) {
         SCOPED_TRACE(std::to_string(starts) + " threads start");
-        failing_thread_start::allowStarts(starts);
+        failing_thread_start::allowStartsHeldUntilRefused(starts);
         const library_runs::Encoding run = library_runs::encode(fixedStreamSettings(), input());
         const int refused = failing_thread_start::refused();
         failing_thread_start::allowStarts(-1);

@@ -1,5 +1,5 @@
 #include "name_kind.h"
-#include "windows/namespaced_name.h"
+#include "namespaced_path.h"
 
 #include <windows.h>
 
@@ -14,7 +14,8 @@ namespace {
 bool isDeviceName(const char* name) {
     char fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
-    return length > 0 && length < MAX_PATH && namesNoFileOrFolder(fullPath);
+    return length > 0 && length < MAX_PATH &&
+           windows_paths::targetOfNamespacedPath(fullPath) != windows_paths::NamespacedTarget::ordinaryName;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 
 // The fields of MPEG-1 Layer III side information that the library reads or
 // changes in a finished frame. Every granule and channel has a 59-bit block

@@ -1,4 +1,4 @@
-#include "mpeg_frame.h"
+#include "mpeg/mpeg_frame.h"
 
 namespace vorx {
 namespace {

@@ -1,4 +1,4 @@
-#include "side_info.h"
+#include "mpeg/side_info.h"
 
 namespace vorx {
 namespace {

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format_check.h"
+#include "sample_decoder.h"
+
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-
-constexpr std::uint32_t kPcmFormatBytes = 16;
-constexpr std::uint32_t kExtensibleFormatBytes = 40;
+// The most of a fmt chunk that anything here reads: the ADPCM of format tag
+// 0x0002 with its whole table.
+constexpr std::uint32_t kLongestFormatBytes = kAdpcmTableOffset + 4 * kMaxAdpcmCoefficients;
 // ds64: the RIFF size, the data size and the sample count, 64 bits each,
 // then a table that nothing here needs.
 constexpr std::uint32_t kDs64Bytes = 24;
@@ -51,6 +51,7 @@ struct Walk {
     bool haveDs64 = false;
     std::uint64_t ds64DataSize = 0;
     bool haveFormat = false;
+    bool haveFact = false;
     WavVerdict formatRefusal = WavVerdict::accepted;
     WavLayout layout;
 };
@@ -80,11 +81,17 @@ WavLayout verdict(Walk& walk, WavVerdict verdict) {
     return walk.layout;
 }
 
-bool isSupported(const WavFormat& format) {
-    const bool extensible = format.formatTag == kFormatExtensible;
-    const std::uint16_t encoding = extensible ? format.subFormatTag : format.formatTag;
-    return encoding == kFormatPcm && format.channels == 2 && format.sampleRate == 44100 &&
-           format.bitsPerSample == 16 && format.blockAlign == 4 && (!extensible || format.validBits <= 16);
+void readAdpcmExtension(const std::uint8_t* bytes, std::uint32_t chunkSize, WavFormat* format) {
+    if (chunkSize >= 20) format->samplesPerBlock = littleEndian16(bytes + 18);
+    if (format->formatTag != kFormatAdpcm0x0002 || chunkSize < kAdpcmTableOffset) return;
+    format->coefficientCount = littleEndian16(bytes + 20);
+    const std::uint32_t held = std::min<std::uint32_t>((chunkSize - kAdpcmTableOffset) / 4, kMaxAdpcmCoefficients);
+    format->coefficientsHeld = static_cast<std::uint16_t>(std::min<std::uint32_t>(held, format->coefficientCount));
+    for (unsigned i = 0; i < format->coefficientsHeld; ++i) {
+        const std::uint8_t* pair = bytes + kAdpcmTableOffset + 4 * i;
+        format->coefficients[i][0] = static_cast<std::int16_t>(littleEndian16(pair));
+        format->coefficients[i][1] = static_cast<std::int16_t>(littleEndian16(pair + 2));
+    }
 }
 
 WavFormat parseFormat(const std::uint8_t* bytes, std::uint32_t chunkSize) {
@@ -97,32 +104,45 @@ WavFormat parseFormat(const std::uint8_t* bytes, std::uint32_t chunkSize) {
     format.bitsPerSample = littleEndian16(bytes + 14);
     if (format.formatTag == kFormatExtensible && chunkSize >= kExtensibleFormatBytes) {
         format.validBits = littleEndian16(bytes + 18);
+        format.channelMask = littleEndian32(bytes + 20);
         const std::uint8_t* guid = bytes + 24;
         if (std::memcmp(guid + 2, kSubFormatTail, sizeof kSubFormatTail) == 0) {
             format.subFormatTag = littleEndian16(guid);
         }
     }
+    if (format.formatTag == kFormatAdpcm0x0011 || format.formatTag == kFormatAdpcm0x0002) {
+        readAdpcmExtension(bytes, chunkSize, &format);
+    }
     return format;
 }
 
-std::uint32_t neededFormatBytes(std::uint16_t formatTag) {
-    return formatTag == kFormatExtensible ? kExtensibleFormatBytes : kPcmFormatBytes;
-}
-
-// Only the first fmt chunk counts; its bytes past the extensible layout
-// (and the byte rate, the channel mask) are not looked at. A format that
-// is read whole but refused is still walked past, so that a refusal can
-// tell where the data would have been.
+// Only the first fmt chunk counts; its bytes past what its format needs
+// (and the byte rate) are not looked at. A format that is read whole but
+// refused is still walked past, so that a refusal can tell where the data
+// would have been.
 bool readFormat(Walk& walk, std::uint32_t size) {
-    std::uint8_t bytes[kExtensibleFormatBytes] = {};
-    const std::uint32_t kept = std::min(size, kExtensibleFormatBytes);
+    std::uint8_t bytes[kLongestFormatBytes] = {};
+    const std::uint32_t kept = std::min(size, kLongestFormatBytes);
     if (!readExactly(walk, bytes, kept) || !skipOver(walk, paddedSize(size) - kept)) return false;
     walk.layout.format = parseFormat(bytes, size);
     walk.haveFormat = true;
-    if (size < kPcmFormatBytes || size < neededFormatBytes(walk.layout.format.formatTag)) {
+    if (size < neededFormatBytes(walk.layout.format)) {
         walk.formatRefusal = WavVerdict::formatTooShort;
-    } else if (!isSupported(walk.layout.format)) {
-        walk.formatRefusal = WavVerdict::unsupportedFormat;
+    } else {
+        walk.formatRefusal = checkFormat(walk.layout.format, &walk.layout.input);
+    }
+    return true;
+}
+
+// The first fact chunk before the data gives the length in frames.
+bool readFact(Walk& walk, std::uint32_t size) {
+    std::uint8_t bytes[4] = {};
+    const std::uint32_t kept = std::min<std::uint32_t>(size, sizeof bytes);
+    if (!readExactly(walk, bytes, kept) || !skipOver(walk, paddedSize(size) - kept)) return false;
+    if (kept == sizeof bytes) {
+        walk.haveFact = true;
+        walk.layout.haveFactCount = true;
+        walk.layout.factCount = littleEndian32(bytes);
     }
     return true;
 }
@@ -160,10 +180,22 @@ std::uint64_t dataLength(const Walk& walk, std::uint32_t size) {
     return declared;
 }
 
+// PCM has no use for a fact chunk, and writers leave it stale there; for
+// the other kinds it is the length, within what the data holds. A count of
+// 0 is a streaming writer's placeholder.
+void setLength(WavLayout& layout) {
+    InputFormat& input = layout.input;
+    input.totalFrames = layout.dataLength == kNoLength ? kUnknownFrames : framesInBytes(input, layout.dataLength);
+    const bool pcm = input.kind == SampleKind::pcmUnsigned8 || input.kind == SampleKind::pcm16 ||
+                     input.kind == SampleKind::pcm24 || input.kind == SampleKind::pcm32;
+    if (pcm || !layout.haveFactCount || layout.factCount == 0) return;
+    input.totalFrames = std::min<std::uint64_t>(input.totalFrames, layout.factCount);
+}
+
 }  // namespace
 
 WavLayout readWavHeader(const WavByteSource& source, std::uint64_t inputLength) {
-    Walk walk{source, inputLength, 0, false, false, 0, false, WavVerdict::accepted, WavLayout{}};
+    Walk walk{source, inputLength, 0, false, false, 0, false, false, WavVerdict::accepted, WavLayout{}};
     std::uint8_t riff[12];
     if (!readExactly(walk, riff, sizeof riff)) return verdict(walk, WavVerdict::notWav);
     walk.rf64 = isId(riff, "RF64") || isId(riff, "BW64");
@@ -182,10 +214,13 @@ WavLayout readWavHeader(const WavByteSource& source, std::uint64_t inputLength) 
             if (!walk.haveFormat) return verdict(walk, WavVerdict::noFormat);
             walk.layout.dataOffset = walk.position;
             walk.layout.dataLength = dataLength(walk, size);
+            if (walk.formatRefusal == WavVerdict::accepted) setLength(walk.layout);
             return verdict(walk, WavVerdict::accepted);
         }
         if (isId(chunk, "fmt ") && !walk.haveFormat) {
             if (!readFormat(walk, size)) return verdict(walk, WavVerdict::cutShort);
+        } else if (isId(chunk, "fact") && !walk.haveFact) {
+            if (!readFact(walk, size)) return verdict(walk, WavVerdict::cutShort);
         } else if (isId(chunk, "ds64") && walk.rf64 && walk.position == 20) {
             if (!readDs64(walk, size)) return verdict(walk, WavVerdict::cutShort);
         } else if (!skipOver(walk, paddedSize(size))) {
@@ -194,55 +229,3 @@ WavLayout readWavHeader(const WavByteSource& source, std::uint64_t inputLength) 
     }
 }
 
-namespace {
-
-std::string describeFormat(const WavFormat& format) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%u Hz, %u channel%s, %u-bit", static_cast<unsigned>(format.sampleRate),
-                  static_cast<unsigned>(format.channels), format.channels == 1 ? "" : "s",
-                  static_cast<unsigned>(format.bitsPerSample));
-    std::string found = text;
-    const bool extensible = format.formatTag == kFormatExtensible;
-    const std::uint16_t encoding = extensible ? format.subFormatTag : format.formatTag;
-    if (encoding == kFormatFloat) {
-        found += " float";
-    } else if (extensible && encoding == 0) {
-        found += ", extensible format of another kind";
-    } else if (encoding != kFormatPcm) {
-        std::snprintf(text, sizeof text, ", format tag 0x%04X", static_cast<unsigned>(encoding));
-        found += text;
-    } else if (format.channels == 2 && format.sampleRate == 44100 && format.bitsPerSample == 16) {
-        // The figures are right, so what is wrong is one of the finer ones.
-        if (extensible && format.validBits > 16) {
-            found += ", " + std::to_string(format.validBits) + " valid bits";
-        } else {
-            found += ", block align " + std::to_string(format.blockAlign);
-        }
-    }
-    return found;
-}
-
-}  // namespace
-
-std::string wavRefusalMessage(const WavLayout& layout, const std::string& inputName) {
-    const WavFormat& format = layout.format;
-    switch (layout.verdict) {
-        case WavVerdict::accepted:
-            return "";
-        case WavVerdict::notWav:
-            return "Not a WAV file " + inputName + ": no RIFF/WAVE header";
-        case WavVerdict::cutShort:
-            return "Damaged WAV file " + inputName + ": the header is cut short";
-        case WavVerdict::formatTooShort:
-            return "Damaged WAV file " + inputName + ": a fmt chunk of " + std::to_string(format.chunkSize) +
-                   " bytes, needs " + std::to_string(neededFormatBytes(format.formatTag));
-        case WavVerdict::noFormat:
-            return "Damaged WAV file " + inputName + ": no fmt chunk before the data";
-        case WavVerdict::noData:
-            return "Damaged WAV file " + inputName + ": no data chunk";
-        case WavVerdict::unsupportedFormat:
-            return "Unsupported WAV file " + inputName + ": " + describeFormat(format) +
-                   "; needs 44100 Hz, 2 channels, 16-bit PCM";
-    }
-    return "";
-}

@@ -1,0 +1,77 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "block_decoders.h"
+
+namespace {
+
+std::uint32_t containerBytes(SampleKind kind) {
+    switch (kind) {
+        case SampleKind::pcmUnsigned8:
+            return 1;
+        case SampleKind::pcm24:
+            return 3;
+        case SampleKind::pcm32:
+            return 4;
+        default:
+            return 2;
+    }
+}
+
+constexpr double kFullScale = 32768.0;
+
+}  // namespace
+
+// Every container is read into the top of a 32-bit value, so one scale
+// serves them all: 16-bit values come out as they are, 24-bit ones with
+// their low byte as a fraction. The bits past the valid ones are cleared.
+void decodePcmFrames(const InputFormat& format, const std::uint8_t* bytes, std::size_t frames, float* samples) {
+    const std::uint32_t width = containerBytes(format.kind);
+    const unsigned shift = 32 - 8 * width;
+    const std::uint32_t keep = ~std::uint32_t{0} << (32 - format.validBits);
+    // 8-bit PCM alone is unsigned; flipping its top bit makes it signed.
+    const std::uint32_t flip = format.kind == SampleKind::pcmUnsigned8 ? 0x80000000u : 0;
+    const std::size_t count = frames * format.channels;
+    for (std::size_t i = 0; i < count; ++i, bytes += width) {
+        std::uint32_t raw = 0;
+        for (std::uint32_t b = 0; b < width; ++b) raw |= std::uint32_t{bytes[b]} << (8 * b);
+        const std::uint32_t top = ((raw << shift) ^ flip) & keep;
+        const auto value = static_cast<std::int32_t>(top);
+        samples[i] = static_cast<float>(static_cast<double>(value) / 65536.0);
+    }
+}
+
+namespace {
+
+float clippedFloat(double value) {
+    if (std::isnan(value)) return 0.0f;
+    const double scaled = value * kFullScale;
+    if (scaled >= 32767.0) return 32767.0f;
+    if (scaled <= -32768.0) return -32768.0f;
+    return static_cast<float>(scaled);
+}
+
+double floatAt(const std::uint8_t* bytes, bool wide) {
+    std::uint64_t raw = 0;
+    const int width = wide ? 8 : 4;
+    for (int b = 0; b < width; ++b) raw |= std::uint64_t{bytes[b]} << (8 * b);
+    if (wide) {
+        double value = 0;
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+    const auto narrow = static_cast<std::uint32_t>(raw);
+    float value = 0;
+    std::memcpy(&value, &narrow, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+void decodeFloatFrames(const InputFormat& format, const std::uint8_t* bytes, std::size_t frames, float* samples) {
+    const bool wide = format.kind == SampleKind::float64;
+    const std::size_t width = wide ? 8 : 4;
+    const std::size_t count = frames * format.channels;
+    for (std::size_t i = 0; i < count; ++i, bytes += width) samples[i] = clippedFloat(floatAt(bytes, wide));
+}
