@@ -11,6 +11,7 @@
 #include "large_file.h"
 #include "mpeg/mpeg_frame.h"
 #include "name_kind.h"
+#include "named_file.h"
 #include "vorx_enc/vorx_enc.h"
 #include "toc_sampler.h"
 
@@ -118,8 +119,8 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
 // the file may be fine.
 ResultCode openFailure(ResultCode otherwise) { return errno == ENOMEM ? kVorxOutOfMemory : otherwise; }
 
-ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame) {
-    File file(std::fopen(fileName, "r+b"));
+ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame, BusyFileWait* wait) {
+    File file(openNamedFile(fileName, "r+b", wait));
     if (!file) return openFailure(kVorxFileWriteFailed);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
     return std::fclose(file.release()) == 0 ? kVorxOk : kVorxFileWriteFailed;
@@ -134,8 +135,9 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     if (isSpecialFile(fileName)) return kVorxNotAFileOnDisk;
     std::vector<std::uint8_t> infoFrame;
     InfoContents contents;
+    BusyFileWait wait;
     {
-        File file(std::fopen(fileName, "rb"));
+        File file(openNamedFile(fileName, "rb", &wait));
         if (!file) return openFailure(kVorxFileUnreadable);
         FrameHeader infoHeader;
         ResultCode result = readInfoFrame(file.get(), &infoFrame, &infoHeader);
@@ -149,7 +151,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
         if (result != kVorxOk) return result;
     }
     fillInfoFrame(infoFrame.data(), contents);
-    return writeInfoFrame(fileName, infoFrame);
+    return writeInfoFrame(fileName, infoFrame, &wait);
 }
 
 }  // namespace vorx

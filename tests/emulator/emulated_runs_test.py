@@ -21,6 +21,7 @@ creation fail after a number of threads.
 
 import argparse
 import os
+import pty
 import re
 import resource
 import shutil
@@ -29,6 +30,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import zipfile
 from dataclasses import dataclass, field
 
@@ -36,6 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 try:
+    from guest_files import PipeServer, console_screen
     from guest_threads import GuestDeadlock
     from machine import GuestFault
     from process import Process
@@ -72,6 +75,13 @@ class Case:
     medium_fills: str = None  # "mid-stream" or "at the last write"
     images: str = "build"     # "build", or "package": the stripped images of the zip
     relocated: bool = False   # both images away from their preferred base
+    # "pipes": the input and the output are pipes, not files: FIFOs of those
+    # names natively, the same names under \\.\pipe\ on Windows, served
+    # by the test (the input's pipe has one instance).
+    through: str = None
+    # Standard output and error on a console (natively a terminal): what a
+    # user reads there is compared, the console's code page being 437.
+    console: bool = False
     # Why the run is known to hang at the process's end for now, if it is:
     # the case then passes only while it does, and fails once it ends.
     hangs_at_exit_until: str = None
@@ -117,6 +127,9 @@ CASES = {
     "full_medium_at_the_last_write": full_medium("at the last write"),
     "packaged_images": threaded(8, 2, images="package"),
     "relocated_images": threaded(8, 2, relocated=True),
+    "conversion_through_pipes": Case([TAKE], "beside", None, 0, True, through="pipes"),
+    "missing_non_ascii_input_on_a_console": Case([NON_ASCII], "beside", None, 255, False, console=True),
+    "conversion_on_a_console": Case([NON_ASCII], "beside", NON_ASCII, 0, True, console=True),
 }
 
 
@@ -186,9 +199,36 @@ def files_in(directory):
     return result
 
 
+def fifo_ends(cwd, input_bytes):
+    """The far ends of the input and output FIFOs, each on a thread of its
+    own; joined, they give what came out of the output."""
+    received = bytearray()
+
+    def feed():
+        with open(os.path.join(cwd, TAKE), "wb") as fifo:
+            fifo.write(input_bytes)
+
+    def drain():
+        with open(os.path.join(cwd, TAKE + ".mp3"), "rb") as fifo:
+            received.extend(fifo.read())
+    for name in (TAKE, TAKE + ".mp3"):
+        os.mkfifo(os.path.join(cwd, name))
+    ends = [threading.Thread(target=end, daemon=True) for end in (feed, drain)]
+    for end in ends:
+        end.start()
+
+    def join():
+        for end in ends:
+            end.join(timeout=60)
+        return {TAKE + ".mp3": bytes(received)}
+    return join
+
+
 def run_native(root, case, native_bin, input_bytes, file_size_limit=None):
     program = os.path.join(native_bin, PROGRAM_NAME)
     cwd = lay_out(root, case, program, os.path.join(native_bin, "vorx_enc.so"), input_bytes)
+    if case.through == "pipes":
+        join = fifo_ends(cwd, input_bytes)
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("LD_LIBRARY_PATH", "VORX_ENC_THREADS")}
     environment.update(case.environment)
@@ -198,10 +238,35 @@ def run_native(root, case, native_bin, input_bytes, file_size_limit=None):
         # instead of raising SIGXFSZ.
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
-    done = subprocess.run([PROGRAM_NAME, *case.arguments], executable=os.path.join(root, "app", PROGRAM_NAME),
-                          cwd=cwd, env=environment, capture_output=True, timeout=60,
-                          preexec_fn=limit_file_size if file_size_limit is not None else None)
-    return done.returncode, done.stdout, done.stderr, files_in(cwd)
+    command = dict(args=[PROGRAM_NAME, *case.arguments], executable=os.path.join(root, "app", PROGRAM_NAME),
+                   cwd=cwd, env=environment, timeout=60,
+                   preexec_fn=limit_file_size if file_size_limit is not None else None)
+    if case.console:
+        status, screen = run_on_a_terminal(command)
+        return status, screen, b"", files_in(cwd)
+    done = subprocess.run(capture_output=True, **command)
+    return done.returncode, done.stdout, done.stderr, join() if case.through == "pipes" else files_in(cwd)
+
+
+def run_on_a_terminal(command):
+    """The program with standard output and error on a terminal of its
+    own; its status and the text a user reads there."""
+    leader, follower = pty.openpty()
+    with subprocess.Popen(stdin=subprocess.DEVNULL, stdout=follower, stderr=follower,
+                          **{k: v for k, v in command.items() if k != "timeout"}) as program:
+        os.close(follower)
+        shown = bytearray()
+        while True:
+            try:
+                data = os.read(leader, 65536)
+            except OSError:  # the terminal's last writer has gone
+                break
+            if not data:
+                break
+            shown += data
+        os.close(leader)
+        status = program.wait(timeout=command["timeout"])
+    return status, console_screen(shown.decode("utf-8", errors="replace")).encode()
 
 
 def medium_room(case, root, native_bin, input_bytes):
@@ -231,12 +296,19 @@ def windows_images(case, windows_bin, package_config, work):
 
 def run_emulated(root, case, images, room, input_bytes):
     cwd = lay_out(root, case, *images, input_bytes)
-    process = Process(root, "C:\\app\\" + PROGRAM_NAME + ".exe", [PROGRAM_NAME, *case.arguments],
+    arguments = case.arguments
+    if case.through == "pipes":
+        arguments = ["\\\\.\\pipe\\" + argument for argument in arguments]
+    process = Process(root, "C:\\app\\" + PROGRAM_NAME + ".exe", [PROGRAM_NAME, *arguments],
                       "C:\\work\\a\\b", case.environment, processors=case.processors,
                       inherited_error_mode=INHERITED_ERROR_MODE,
                       threads_before_failure=case.threads_before_failure, medium_room=room,
-                      relocated=case.relocated)
+                      relocated=case.relocated, console=437 if case.console else None)
     process.machine.switch_every = case.switch_every
+    if case.through == "pipes":
+        process.files.pipes[TAKE] = PipeServer(sends=input_bytes)
+        # Any number of clients; a read from it would wait for ever.
+        process.files.pipes[TAKE + ".mp3"] = PipeServer(instances=1000)
     try:
         status = process.run()
     except (GuestFault, GuestDeadlock) as fault:
@@ -248,7 +320,12 @@ def run_emulated(root, case, images, room, input_bytes):
             print(f"known to hang at exit until {case.hangs_at_exit_until}; as expected:\n{fault}")
             raise SystemExit(0) from fault
         raise SystemExit(f"FAIL: the emulated run deadlocked: {fault}") from fault
-    return (status, bytes(process.stdout), bytes(process.stderr), files_in(cwd)), process
+    files = files_in(cwd)
+    if case.console:
+        return (status, process.files.console.screen().encode(), b"", files), process
+    if case.through == "pipes":
+        files[TAKE + ".mp3"] = bytes(process.files.pipes[TAKE + ".mp3"].received)
+    return (status, bytes(process.stdout), bytes(process.stderr), files), process
 
 
 def check_process(case, process):
@@ -278,6 +355,12 @@ def check_process(case, process):
         print(f"the banner's version {banner.group(1).decode()}, the DLL's file version {file_version}")
         if banner.group(1).decode() != file_version:
             failures.append(f"the library reports version {banner.group(1).decode()}, its VERSIONINFO {file_version}")
+    # note: the program's names go through the wide functions, so only what
+    # the C runtime does with the A-functions sees the code page; the
+    # manifest still sets it, and Windows reads it from one namespace only.
+    if process.code_page != "utf-8":
+        failures.append(f"the process runs in {process.code_page}: the manifest's UTF-8 setting is not where "
+                        "Windows reads it")
     wanted = INHERITED_ERROR_MODE | PROGRAM_ERROR_MODE
     print(f"error mode {kernel32.error_mode:#06x}, set {kernel32.error_mode_changes} times")
     if kernel32.error_mode != wanted or kernel32.error_mode_changes != 1:
@@ -310,6 +393,13 @@ def compare(case, native, emulated):
         # unread and the workers still busy.
         if not progress or float(progress) > 98:
             failures.append(f"the medium filled at {progress!r}% of the input, not mid-stream")
+    if case.console:
+        # What a user reads, the progress line overwritten in place.
+        print(f"on the console:\n{out.decode()}")
+        if out != native_out:
+            failures.append(f"the console shows other text:\n  native:  {native_out.decode()!r}\n"
+                            f"  Windows: {out.decode()!r}")
+        streams = []
     for stream, native_text, text in streams:
         line_ends = text.count(b"\r\n")
         lone_line_feeds = text.count(b"\n") - line_ends

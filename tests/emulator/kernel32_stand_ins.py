@@ -174,6 +174,13 @@ class Kernel32:
     def k_GetCurrentProcessId(self, m):
         return PROCESS_ID
 
+    @stdcall(0)
+    def k_GetCommandLineW(self, m):
+        if not hasattr(self, "wide_command_line"):
+            text = self.process.wide_command_line.encode("utf-16-le") + b"\0\0"
+            self.wide_command_line = m.data.allocate(len(text), text)
+        return self.wide_command_line
+
     @stdcall(1)
     def k_GetStartupInfoA(self, m):
         self.memory.write(self._arg(0), struct.pack("<I", 68) + bytes(64))

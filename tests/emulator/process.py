@@ -70,6 +70,8 @@ class Process:
         self.files.code_page = self.code_page
         self.argv = [self.encode(argument) for argument in argv]
         self.command_line = b" ".join(_quoted(argument) for argument in self.argv)
+        # The command line as Windows keeps it, in UTF-16, whatever the code page.
+        self.wide_command_line = " ".join(_quoted(argument.encode("utf-8")).decode("utf-8") for argument in argv)
         self.environment = dict(environment)
         self.stdout = bytearray()
         self.stderr = bytearray()

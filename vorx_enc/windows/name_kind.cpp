@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "wide_name.h"
+
 namespace vorx {
 
 namespace {
@@ -12,17 +16,16 @@ namespace {
 // CON, COM1, also with a folder before it) gets a full path in the device
 // namespace too.
 bool isDeviceName(const char* name) {
-    char fullPath[MAX_PATH];
-    const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
-    return length > 0 && length < MAX_PATH &&
-           windows_paths::targetOfNamespacedPath(fullPath) != windows_paths::NamespacedTarget::ordinaryName;
+    const std::wstring fullPath = windows_paths::fullPathName(windows_paths::wideText(name));
+    return !fullPath.empty() && windows_paths::targetOfNamespacedPath(windows_paths::utf8Text(fullPath.c_str()).c_str()) !=
+                                    windows_paths::NamespacedTarget::ordinaryName;
 }
 
 }  // namespace
 
 bool isSpecialFile(const char* name) {
     if (isDeviceName(name)) return true;
-    const DWORD attributes = GetFileAttributesA(name);
+    const DWORD attributes = GetFileAttributesW(windows_paths::wideFileName(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
