@@ -82,6 +82,9 @@ class Case:
     # Standard output and error on a console (natively a terminal): what a
     # user reads there is compared, the console's code page being 437.
     console: bool = False
+    # Another process (an indexer, say) opens the output, sharing nothing,
+    # as the program closes it, and keeps it this many ms (0: for ever).
+    output_held_ms: int = None
     # Why the run is known to hang at the process's end for now, if it is:
     # the case then passes only while it does, and fails once it ends.
     hangs_at_exit_until: str = None
@@ -90,6 +93,9 @@ class Case:
 TAKE = "take.wav"
 NON_ASCII = "Grüße ☃ テイク.wav"
 FULL_MEDIUM = "Output file write error"
+# 313 characters of full path on Windows (C:\work\a\b\ and these), past
+# MAX_PATH, in folders of 60 characters.
+LONG_PATH = "\\".join(["a folder with a name of sixty characters, as some tools make"] * 5) + "\\" + TAKE
 
 
 def threaded(seconds, processors, **more):
@@ -130,6 +136,9 @@ CASES = {
     "conversion_through_pipes": Case([TAKE], "beside", None, 0, True, through="pipes"),
     "missing_non_ascii_input_on_a_console": Case([NON_ASCII], "beside", None, 255, False, console=True),
     "conversion_on_a_console": Case([NON_ASCII], "beside", NON_ASCII, 0, True, console=True),
+    "conversion_of_a_long_path": Case([LONG_PATH], "beside", LONG_PATH, 0, True),
+    "output_held_for_a_while": Case([TAKE], "beside", TAKE, 0, True, output_held_ms=700),
+    "output_held_for_ever": Case([TAKE], "beside", TAKE, 0, True, output_held_ms=0),
 }
 
 
@@ -186,16 +195,21 @@ def lay_out(root, case, program, library, input_bytes):
         with open(os.path.join(app, library_name), "wb") as damaged:
             damaged.write(DAMAGED_LIBRARY)
     if case.input_name:
-        with open(os.path.join(cwd, case.input_name), "wb") as wav:
+        path = os.path.join(cwd, *case.input_name.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as wav:
             wav.write(input_bytes)
     return cwd
 
 
 def files_in(directory):
+    """Every file under directory, by its path from there."""
     result = {}
-    for name in sorted(os.listdir(directory)):
-        with open(os.path.join(directory, name), "rb") as handle:
-            result[name] = handle.read()
+    for folder, _, names in os.walk(directory):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            with open(path, "rb") as handle:
+                result[os.path.relpath(path, directory).replace(os.sep, "\\")] = handle.read()
     return result
 
 
@@ -238,7 +252,8 @@ def run_native(root, case, native_bin, input_bytes, file_size_limit=None):
         # instead of raising SIGXFSZ.
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
-    command = dict(args=[PROGRAM_NAME, *case.arguments], executable=os.path.join(root, "app", PROGRAM_NAME),
+    arguments = [argument.replace("\\", "/") for argument in case.arguments]
+    command = dict(args=[PROGRAM_NAME, *arguments], executable=os.path.join(root, "app", PROGRAM_NAME),
                    cwd=cwd, env=environment, timeout=60,
                    preexec_fn=limit_file_size if file_size_limit is not None else None)
     if case.console:
@@ -305,6 +320,8 @@ def run_emulated(root, case, images, room, input_bytes):
                       threads_before_failure=case.threads_before_failure, medium_room=room,
                       relocated=case.relocated, console=437 if case.console else None)
     process.machine.switch_every = case.switch_every
+    if case.output_held_ms is not None:
+        process.files.hold_after_close(os.path.join(cwd, TAKE + ".mp3"), 0, case.output_held_ms or None)
     if case.through == "pipes":
         process.files.pipes[TAKE] = PipeServer(sends=input_bytes)
         # Any number of clients; a read from it would wait for ever.
@@ -362,6 +379,14 @@ def check_process(case, process):
         failures.append(f"the process runs in {process.code_page}: the manifest's UTF-8 setting is not where "
                         "Windows reads it")
     wanted = INHERITED_ERROR_MODE | PROGRAM_ERROR_MODE
+    if case.output_held_ms is not None:
+        # The library waits out the other process, as long as it holds the
+        # file, up to 2 s; the clock passes only while every thread waits.
+        waited = machine.scheduler.clock_ms
+        want = (2000, 2100) if case.output_held_ms == 0 else (case.output_held_ms, case.output_held_ms + 100)
+        print(f"the output was held {case.output_held_ms or 'for ever'} ms; the clock moved {waited} ms")
+        if not want[0] <= waited <= want[1]:
+            failures.append(f"the library waited {waited} ms, want {want[0]} to {want[1]}")
     print(f"error mode {kernel32.error_mode:#06x}, set {kernel32.error_mode_changes} times")
     if kernel32.error_mode != wanted or kernel32.error_mode_changes != 1:
         failures.append(f"error mode {kernel32.error_mode:#x} set {kernel32.error_mode_changes} times: "
@@ -429,6 +454,27 @@ def compare(case, native, emulated):
     return failures
 
 
+def first_frame_length(data):
+    """The length of an MPEG-1 Layer III frame from its header."""
+    bitrate = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320][data[2] >> 4]
+    rate = [44100, 48000, 32000][(data[2] >> 2) & 3]
+    return 144000 * bitrate // rate + ((data[2] >> 1) & 1)
+
+
+def untagged_output(native, emulated):
+    """The output that another process never let go of: the library gave
+    up after its 2 s, so the MP3 is the native one but for its first frame,
+    where the tag goes; the input is untouched."""
+    native_files, files = native[3], emulated[3]
+    failures = [] if native_files.get(TAKE) == files.get(TAKE) else ["the input differs"]
+    left, right = native_files.get(TAKE + ".mp3", b""), files.get(TAKE + ".mp3", b"")
+    frame = first_frame_length(left) if len(left) > 4 else 0
+    print(f"the MP3: native {len(left)} bytes, Windows {len(right)}; the first frame {frame} bytes")
+    if len(left) != len(right) or left[frame:] != right[frame:] or left[:frame] == right[:frame]:
+        failures.append("the held output is not the native MP3 without its tag")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--windows-bin", required=True)
@@ -448,7 +494,12 @@ def main():
         native = run_native(os.path.join(work, "native"), case, options.native_bin, input_bytes, room)
         images = windows_images(case, options.windows_bin, options.package_config, work)
         emulated, process = run_emulated(os.path.join(work, "windows"), case, images, room, input_bytes)
-    failures = check_process(case, process) + compare(case, native, emulated)
+    failures = check_process(case, process)
+    if case.output_held_ms == 0:
+        failures += untagged_output(native, emulated)
+        # The rest as in every case; the MP3 has been judged.
+        emulated[3][TAKE + ".mp3"] = native[3].get(TAKE + ".mp3")
+    failures += compare(case, native, emulated)
     if case.hangs_at_exit_until:
         failures.append(f"the run ended, which it was known not to do until {case.hangs_at_exit_until}: "
                         "drop the case's mark")
