@@ -4,7 +4,7 @@
 
 #include "frame_assembler.h"
 #include "info_frame.h"
-#include "read_settings.h"
+#include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
 

@@ -8,7 +8,7 @@
 #include "frame_budget.h"
 #include "frame_channel.h"
 #include "info_frame.h"
-#include "read_settings.h"
+#include "stream/read_settings.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"
 #include "shine_engine.h"

@@ -1,50 +1,57 @@
 # What `cmake --install` puts in a prefix: the program and its encoder
 # library, and for the programs of others the library's header, its
-# packages (pkg-config and CMake, outside Windows), its reference, the worked
-# example and the licences.
+# packages (pkg-config and CMake, outside Windows), the documents, the
+# worked example and the licences.
 #
 # Windows finds a DLL in the program's own directory, so both go to bin/ (a
 # DLL is a runtime file to CMake), with the import library and the
-# module-definition file in lib/. Elsewhere the library goes to lib/ and the
-# program finds it through its run path, relative to itself, so the prefix
-# can be moved as a whole (driver/CMakeLists.txt).
-install(TARGETS vorx_demo RUNTIME DESTINATION bin)
+# module-definition file in lib/. Elsewhere the library goes to the
+# install's library directory (GNUInstallDirs: lib/, or lib/<multiarch>/
+# under /usr on Debian) and the program finds it through its run path,
+# relative to itself, so the prefix can be moved as a whole
+# (driver/CMakeLists.txt). The packages find the prefix from where they lie,
+# for the same reason.
+install(TARGETS vorx_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS vorx_enc EXPORT vorx_enc_targets
-  RUNTIME DESTINATION bin
-  LIBRARY DESTINATION lib
-  ARCHIVE DESTINATION lib)
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 set_target_properties(vorx_enc_header PROPERTIES EXPORT_NAME headers)
 install(TARGETS vorx_enc_header EXPORT vorx_enc_targets)
+if(NOT WIN32)
+  install(FILES include/vorx_enc/vorx_enc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorx_enc)
+endif()
 if(MINGW)
-  install(FILES ${VORX_ENC_DEF_FILE} DESTINATION lib)
+  install(FILES ${VORX_ENC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
+# The documents keep the places they have in the source tree, below
+# ${doc_dir} (share/doc/vorx_demo/; the zip's root on Windows), so that every
+# link between them leads to a file of the install
+# (tests/build_checks/installed_links.py).
+# On Windows every text file in CR LF line ends, and the README the zip's
+# own, for a Windows user (cmake/windows_text_files.cmake).
+set(documents LICENSE THIRD_PARTY_NOTICES.txt docs/vorx_enc.md docs/files_and_failures.md docs/windows.md
+  docs/benchmarks.md bench/RESULTS.md examples/encode_wav.c)
 if(WIN32)
-  set(doc_dir .)
-  set(reference_dir docs)
-  set(example_dir examples)
-else()
-  set(doc_dir share/doc/vorx_demo)
-  set(reference_dir ${doc_dir})
-  set(example_dir ${doc_dir}/examples)
-endif()
-if(WIN32)
-  # The zip's text files in Windows' line ends, and a README of its own.
   include(${PROJECT_SOURCE_DIR}/cmake/windows_text_files.cmake)
   vorx_windows_readme(readme)
-  foreach(source LICENSE THIRD_PARTY_NOTICES.txt docs/vorx_enc.md examples/encode_wav.c include/vorx_enc/vorx_enc.h)
-    string(MAKE_C_IDENTIFIER ${source} name)
-    vorx_windows_text(${source} ${name})
+  install(FILES ${readme} DESTINATION ${doc_dir})
+  foreach(document IN LISTS documents ITEMS include/vorx_enc/vorx_enc.h)
+    vorx_windows_text(${document} copy)
+    get_filename_component(folder ${document} DIRECTORY)
+    if(document MATCHES "^include/")
+      install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorx_enc)
+    else()
+      install(FILES ${copy} DESTINATION ${doc_dir}/${folder})
+    endif()
   endforeach()
-  install(FILES ${readme} ${LICENSE} ${THIRD_PARTY_NOTICES_txt} DESTINATION ${doc_dir})
-  install(FILES ${docs_vorx_enc_md} DESTINATION ${reference_dir})
-  install(FILES ${examples_encode_wav_c} DESTINATION ${example_dir})
-  install(FILES ${include_vorx_enc_vorx_enc_h} DESTINATION include/vorx_enc)
 else()
-  install(FILES README.md LICENSE THIRD_PARTY_NOTICES.txt DESTINATION ${doc_dir})
-  install(FILES docs/vorx_enc.md DESTINATION ${reference_dir})
-  install(FILES examples/encode_wav.c DESTINATION ${example_dir})
-  install(FILES include/vorx_enc/vorx_enc.h DESTINATION include/vorx_enc)
+  install(FILES README.md DESTINATION ${doc_dir})
+  foreach(document IN LISTS documents)
+    get_filename_component(folder ${document} DIRECTORY)
+    install(FILES ${document} DESTINATION ${doc_dir}/${folder})
+  endforeach()
 endif()
 
 if(WIN32)
@@ -53,9 +60,9 @@ endif()
 
 # find_package(vorx_enc CONFIG): vorx_enc::vorx_enc to link with,
 # vorx_enc::headers for the include path alone (a program that loads the
-# library at run time). The files find their prefix from where they lie.
+# library at run time).
 include(CMakePackageConfigHelpers)
-set(package_dir lib/cmake/vorx_enc)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vorx_enc)
 install(EXPORT vorx_enc_targets NAMESPACE vorx_enc:: DESTINATION ${package_dir}
   FILE vorx_enc-targets.cmake)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/vorx_enc-config-version.cmake
@@ -63,14 +70,12 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/vorx_enc-config-ver
 install(FILES cmake/vorx_enc-config.cmake ${CMAKE_CURRENT_BINARY_DIR}/vorx_enc-config-version.cmake
   DESTINATION ${package_dir})
 
-# pkg-config's file names the prefix it was installed to, as the
-# distributions' do; it is written at install time, when the prefix of
-# `cmake --install --prefix` is known.
-install(CODE "
-  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
-  set(version \"${PROJECT_VERSION}\")
-  set(library_file \"$<TARGET_FILE_NAME:vorx_enc>\")
-  set(pc_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/pkgconfig/vorx_enc.pc\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/vorx_enc.pc.in\" \"\${pc_file}\" @ONLY)
-  message(STATUS \"Installing: \${pc_file}\")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc_file}\")")
+# pkg-config's file names the prefix by its own place in it (${pcfiledir}),
+# so a moved prefix needs no new file.
+file(RELATIVE_PATH prefix_from_pc_dir ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" prefix_from_pc_dir "${prefix_from_pc_dir}")
+set(pc_prefix "\${pcfiledir}/${prefix_from_pc_dir}")
+set(library_file "$<TARGET_FILE_NAME:vorx_enc>")
+configure_file(cmake/vorx_enc.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vorx_enc.pc.configured @ONLY)
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/vorx_enc.pc INPUT ${CMAKE_CURRENT_BINARY_DIR}/vorx_enc.pc.configured)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorx_enc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -5,7 +5,8 @@
 #   unpacked into the folder it is opened in, so the program and its
 #   library stay side by side: bin/ (vorx_demo.exe, vorx_enc.dll), include/,
 #   lib/ (the import library and the module-definition file), docs/,
-#   examples/, README.md, LICENSE and THIRD_PARTY_NOTICES.txt.
+#   bench/RESULTS.md, examples/, README.md, LICENSE and
+#   THIRD_PARTY_NOTICES.txt.
 # - vorx_demo-<version>-win32-source.zip: what the licences of libshine and
 #   libsoxr ask to go with images that link them statically (vorx_enc.dll
 #   and vorx_demo.exe): libshine/ and libsoxr/, the sources they were built

@@ -7,7 +7,7 @@
 // into the library goes through this table; an empty slot is null.
 struct EncoderEntryPoints {
 #define VORX_DECLARE_SLOT(name, required) decltype(&::name) name;
-    VORX_ENCODER_ENTRY_POINTS(VORX_DECLARE_SLOT)
+    VORX_ENC_ENTRY_POINTS(VORX_DECLARE_SLOT)
 #undef VORX_DECLARE_SLOT
 };
 

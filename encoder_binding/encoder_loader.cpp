@@ -23,7 +23,7 @@ bool hasRequiredEntryPoints() {
     bool complete = true;
 #define VORX_CHECK_SLOT(name, required) \
     if (required && encoderEntryPoints.name == nullptr) complete = false;
-    VORX_ENCODER_ENTRY_POINTS(VORX_CHECK_SLOT)
+    VORX_ENC_ENTRY_POINTS(VORX_CHECK_SLOT)
 #undef VORX_CHECK_SLOT
     return complete;
 }
@@ -41,7 +41,7 @@ bool bindEncoderLibrary() {
     // All seven are looked up before any is tested. The library stays
     // loaded for the rest of the process, whatever happens next.
 #define VORX_LOOK_UP_SLOT(name, required) lookUp(library, #name, encoderEntryPoints.name);
-    VORX_ENCODER_ENTRY_POINTS(VORX_LOOK_UP_SLOT)
+    VORX_ENC_ENTRY_POINTS(VORX_LOOK_UP_SLOT)
 #undef VORX_LOOK_UP_SLOT
 
     if (!hasRequiredEntryPoints()) {

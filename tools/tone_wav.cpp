@@ -1,5 +1,7 @@
 #include "tone_wav.h"
 
+#include "adpcm_0x0011_encoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -140,6 +142,20 @@ std::vector<std::uint8_t> wavFileOf(const HeaderShape& shape, const std::vector<
     return file;
 }
 
+std::vector<std::uint8_t> adpcm0x0011WavOf(const std::vector<std::int16_t>& samples, unsigned channels,
+                                           std::uint32_t sampleRate) {
+    const unsigned blockAlign = 256 * channels * std::max(1u, sampleRate / 11025);
+    const unsigned perBlock = adpcm0x0011SamplesPerBlock(channels, blockAlign);
+    HeaderShape shape = formatShape(sampleRate, channels, 4, 0x0011);
+    shape.blockAlign = blockAlign;
+    shape.formatBytes = 20;
+    putLittleEndian(&shape.formatExtension, perBlock, 2);
+    Chunk fact{"fact", {}};
+    putLittleEndian(&fact.body, static_cast<std::uint32_t>(samples.size() / channels), 4);
+    shape.beforeData.push_back(fact);
+    return wavFileOf(shape, encodeAdpcm0x0011(samples, channels, blockAlign));
+}
+
 std::vector<std::uint8_t> wavHeader(std::uint32_t dataBytes, unsigned channels, std::uint32_t sampleRate,
                                     unsigned bitsPerSample) {
     const std::uint32_t blockAlign = channels * bitsPerSample / 8;
@@ -180,6 +196,10 @@ bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples,
     std::vector<std::uint8_t> bytes = wavHeader(static_cast<std::uint32_t>(samples.size() * 2), channels, sampleRate);
     bytes.reserve(bytes.size() + samples.size() * 2);
     for (const std::int16_t value : samples) putLittleEndian(&bytes, static_cast<std::uint16_t>(value), 2);
+    return writeBytes(path, bytes);
+}
+
+bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -32,6 +32,9 @@ std::vector<std::int16_t> toneSamples(const Tone& tone);
 bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples, unsigned channels,
               std::uint32_t sampleRate);
 
+// False when the file cannot be written.
+bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
 // A chunk as it lies in the file: its id, its size and its body, then a pad
 // byte when the size is odd.
 struct Chunk {
@@ -95,6 +98,13 @@ std::vector<std::uint8_t> wavTrailerOf(const HeaderShape& shape, std::uint64_t d
 
 // A whole file of that shape around these sample bytes.
 std::vector<std::uint8_t> wavFileOf(const HeaderShape& shape, const std::vector<std::uint8_t>& sampleBytes);
+
+// Interleaved 16-bit values as a file of the 4-bit ADPCM of format tag
+// 0x0011, shaped as common writers shape it: blocks of 256 bytes a channel
+// for each 11025 Hz of rate, a 20-byte fmt chunk with the samples per
+// block, and a fact chunk with the true length.
+std::vector<std::uint8_t> adpcm0x0011WavOf(const std::vector<std::int16_t>& samples, unsigned channels,
+                                           std::uint32_t sampleRate);
 
 }  // namespace tone_wav
 

@@ -12,7 +12,7 @@
 #include "mpeg/mpeg_frame.h"
 #include "segment_job.h"
 #include "segment_pipeline.h"
-#include "stream_record.h"
+#include "stream/stream_record.h"
 #include "toc_sampler.h"
 
 namespace vorx {

@@ -3,15 +3,14 @@
 
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <new>
 
 #include "encoder_stream.h"
 #include "info_tag_writer.h"
-#include "read_settings.h"
+#include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"
-#include "stream_table.h"
+#include "stream/stream_table.h"
 #include "worker_count.h"
 
 namespace {
@@ -38,6 +37,8 @@ ResultCode guarded(Work work) {
 // otherwise the handle goes.
 ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
                        bool recordWanted) {
+    // Neither the close nor the table's bookkeeping needs memory, so the
+    // two cannot part: a closed stream always leaves the table's open ones.
     bool keepRecord = false;
     const ResultCode result = stream->close(&keepRecord);
     if (result != kVorxOk) return result;
@@ -53,7 +54,7 @@ ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::Enco
 // After its tag is written, a handle is released. A stream tagged before its
 // close (the other way round from the contract's order) is closed here.
 void release(vorx::StreamTable* table, StreamHandle handle) {
-    std::shared_ptr<vorx::EncoderStream> open;
+    vorx::StreamRef open;
     if (table->findStream(handle, &open) == kVorxOk) {
         closeStream(table, handle, open.get(), false);
     } else {
@@ -87,12 +88,18 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std
         vorx::StreamFormat format;
         const ResultCode checked = vorx::readSettings(*settings, &format);
         if (checked != kVorxOk) return checked;
+        if (!vorx::processReady()) return kVorxOutOfMemory;
         vorx::StreamTable& table = vorx::streamTable();
-        const auto opened = std::make_shared<vorx::EncoderStream>();
+        const vorx::StreamRef opened = vorx::StreamRef::make();
+        if (!opened) return kVorxOutOfMemory;
         const ResultCode result = opened->open(format, vorx::workerCount(), vorx::oneThreadSet());
         if (result != kVorxOk) return result;
         const StreamHandle handle = table.add(opened);
-        if (handle == 0) return kVorxOutOfMemory;
+        if (handle == 0) {
+            bool unused = false;
+            opened->close(&unused);
+            return kVorxOutOfMemory;
+        }
         *samplesPerChunk = opened->samplesPerChunk();
         *outputBufferSize = opened->outputBufferSize();
         *stream = handle;
@@ -104,7 +111,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::ui
                                                     const std::int16_t* samples, std::uint8_t* output,
                                                     std::uint32_t* bytesProduced) {
     return guarded([&]() -> ResultCode {
-        std::shared_ptr<vorx::EncoderStream> found;
+        vorx::StreamRef found;
         const ResultCode known = vorx::streamTable().findStream(stream, &found);
         if (known != kVorxOk) return known;
         return found->encode(sampleCount, samples, output, bytesProduced);
@@ -114,7 +121,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::ui
 VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
                                                      std::uint32_t* bytesProduced) {
     return guarded([&]() -> ResultCode {
-        std::shared_ptr<vorx::EncoderStream> found;
+        vorx::StreamRef found;
         const ResultCode known = vorx::streamTable().findStream(stream, &found);
         if (known != kVorxOk) return known;
         return found->flush(output, bytesProduced);
@@ -126,7 +133,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::u
 VORX_ENC_API ResultCode VORX_ENC_CALL beCloseStream(StreamHandle stream) {
     return guarded([&]() -> ResultCode {
         vorx::StreamTable& table = vorx::streamTable();
-        std::shared_ptr<vorx::EncoderStream> found;
+        vorx::StreamRef found;
         const ResultCode known = table.findStream(stream, &found);
         if (known != kVorxOk) return known;
         return closeStream(&table, stream, found.get(), true);

@@ -1,17 +1,15 @@
 #include "info_tag_writer.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "mpeg/crc16.h"
+#include "file_on_disk.h"
 #include "info_frame.h"
 #include "large_file.h"
 #include "mpeg/mpeg_frame.h"
-#include "name_kind.h"
-#include "named_file.h"
 #include "vorx_enc/vorx_enc.h"
 #include "toc_sampler.h"
 
@@ -115,13 +113,12 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
     contents->gapless = record.gapless;
 }
 
-// The C library says ENOMEM when it had no memory for the stream itself:
-// the file may be fine.
-ResultCode openFailure(ResultCode otherwise) { return errno == ENOMEM ? kVorxOutOfMemory : otherwise; }
-
+// Opened again, and looked at again: the name may lead elsewhere by now.
 ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame, BusyFileWait* wait) {
-    File file(openNamedFile(fileName, "r+b", wait));
-    if (!file) return openFailure(kVorxFileWriteFailed);
+    std::FILE* opened = nullptr;
+    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, wait, &opened);
+    if (openResult != kVorxOk) return openResult;
+    File file(opened);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
     return std::fclose(file.release()) == 0 ? kVorxOk : kVorxFileWriteFailed;
 }
@@ -129,16 +126,17 @@ ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>&
 }  // namespace
 
 ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
-    // Looked at before either open: a FIFO would keep the reader waiting
-    // for a writer (the program's own output, read to its end, has none
-    // left), and a terminal for a line.
-    if (isSpecialFile(fileName)) return kVorxNotAFileOnDisk;
+    // Only a file on a disk: a FIFO would keep the reader waiting for a
+    // writer (the program's own output, read to its end, has none left),
+    // and a terminal for a line.
     std::vector<std::uint8_t> infoFrame;
     InfoContents contents;
     BusyFileWait wait;
     {
-        File file(openNamedFile(fileName, "rb", &wait));
-        if (!file) return openFailure(kVorxFileUnreadable);
+        std::FILE* opened = nullptr;
+        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &wait, &opened);
+        if (openResult != kVorxOk) return openResult;
+        File file(opened);
         FrameHeader infoHeader;
         ResultCode result = readInfoFrame(file.get(), &infoFrame, &infoHeader);
         if (result != kVorxOk) return result;

@@ -2,7 +2,7 @@
 #define VORX_ENC_INFO_TAG_WRITER_H
 
 #include "vorx_enc/vorx_enc.h"
-#include "stream_record.h"
+#include "stream/stream_record.h"
 
 namespace vorx {
 

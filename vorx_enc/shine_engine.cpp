@@ -12,11 +12,12 @@ extern "C" {
 namespace vorx {
 namespace {
 
-// A worker may open an engine while the process ends.
-std::mutex& openingLock() {
-    static NeverDestroyed<std::mutex> lock;
-    return lock.get();
-}
+// A worker may open an engine while the process ends. Built when the
+// library is loaded: a fork handler takes it, and a function-local static
+// could be inherited "being built" by a fork child.
+NeverDestroyed<std::mutex> theOpeningLock;
+
+std::mutex& openingLock() { return theOpeningLock.get(); }
 
 }  // namespace
 

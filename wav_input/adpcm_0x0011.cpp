@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "adpcm_0x0011_nibble.h"
 #include "block_decoders.h"
 
 namespace {
@@ -17,32 +18,28 @@ constexpr int kStepSizes[89] = {
     544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int kLastStep = 88;
 constexpr int kIndexChanges[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 constexpr std::size_t kGroupBytes = 4;
 constexpr std::size_t kSamplesPerGroup = 8;
 
-struct ChannelState {
-    int predictor = 0;
-    int index = 0;
-};
+std::size_t headerBytes(const InputFormat& format) { return kGroupBytes * format.channels; }
 
-int decodeNibble(ChannelState& state, unsigned nibble) {
-    const int step = kStepSizes[state.index];
+}  // namespace
+
+int adpcm0x0011StepSize(int index) { return kStepSizes[index]; }
+
+int decodeAdpcm0x0011Nibble(Adpcm0x0011Channel& channel, unsigned nibble) {
+    const int step = kStepSizes[channel.index];
     int difference = step >> 3;
     if ((nibble & 4) != 0) difference += step;
     if ((nibble & 2) != 0) difference += step >> 1;
     if ((nibble & 1) != 0) difference += step >> 2;
-    state.predictor += (nibble & 8) != 0 ? -difference : difference;
-    state.predictor = std::clamp(state.predictor, -32768, 32767);
-    state.index = std::clamp(state.index + kIndexChanges[nibble & 7], 0, kLastStep);
-    return state.predictor;
+    channel.predictor += (nibble & 8) != 0 ? -difference : difference;
+    channel.predictor = std::clamp(channel.predictor, -32768, 32767);
+    channel.index = std::clamp(channel.index + kIndexChanges[nibble & 7], 0, kAdpcm0x0011LastIndex);
+    return channel.predictor;
 }
-
-std::size_t headerBytes(const InputFormat& format) { return kGroupBytes * format.channels; }
-
-}  // namespace
 
 // Within the last group, a frame is whole once its last channel's byte is there.
 std::size_t adpcm0x0011FramesHeld(const InputFormat& format, std::size_t byteCount) {
@@ -61,12 +58,12 @@ void decodeAdpcm0x0011Block(const InputFormat& format, const std::uint8_t* block
                             float* samples) {
     if (frames == 0) return;
     const std::size_t channels = format.channels;
-    ChannelState states[8];
+    Adpcm0x0011Channel states[8];
     for (std::size_t c = 0; c < channels; ++c) {
         const std::uint8_t* header = block + kGroupBytes * c;
         states[c].predictor = static_cast<std::int16_t>(header[0] | header[1] << 8);
         // An index past the table is a damaged header; its last step is the nearest.
-        states[c].index = std::min<int>(header[2], kLastStep);
+        states[c].index = std::min<int>(header[2], kAdpcm0x0011LastIndex);
         samples[c] = static_cast<float>(states[c].predictor);
     }
     const std::uint8_t* groups = block + headerBytes(format);
@@ -77,7 +74,7 @@ void decodeAdpcm0x0011Block(const InputFormat& format, const std::uint8_t* block
         for (std::size_t c = 0; c < channels; ++c) {
             const std::uint8_t byte = group[kGroupBytes * c + position / 2];
             const unsigned nibble = position % 2 == 0 ? byte & 0x0Fu : byte >> 4;
-            samples[frame * channels + c] = static_cast<float>(decodeNibble(states[c], nibble));
+            samples[frame * channels + c] = static_cast<float>(decodeAdpcm0x0011Nibble(states[c], nibble));
         }
     }
 }

@@ -8,7 +8,9 @@
  * byte-packed records, the entry points (as declarations for programs that
  * link the library, and as function-pointer types for programs that load it
  * at run time) and the result codes. C99 and C++11 compilers both take it.
- * docs/vorx_enc.md says how the calls are used.
+ * The reference says how the calls are used: docs/vorx_enc.md beside the
+ * README, installed as share/doc/vorx_demo/docs/vorx_enc.md (in the Windows
+ * zip as docs/vorx_enc.md).
  *
  * Every multi-byte value is little-endian; all the library's targets (x86,
  * x86-64) are.
@@ -137,7 +139,7 @@ enum VorxEncResult {
  * The settings handed to beInitStream: 331 bytes, no field aligned beyond
  * its offset. A caller zeroes the whole record and writes the named 32-bit
  * fields; the byte runs in between stay zero. The comments give this
- * library's reading of each field; docs/vorx_enc.md lists the values it
+ * library's reading of each field; the reference lists the values it
  * takes.
  */
 typedef struct StreamSettings {
@@ -280,7 +282,7 @@ typedef ResultCode(VORX_ENC_CALL* BeWriteInfoTagFunction)(StreamHandle stream,
  * caller can do without it (beWriteInfoTag: beWriteVBRHeader completes the
  * file without it). X(name, required).
  */
-#define VORX_ENCODER_ENTRY_POINTS(X) \
+#define VORX_ENC_ENTRY_POINTS(X)     \
     X(beInitStream, 1)               \
     X(beEncodeChunk, 1)              \
     X(beDeinitStream, 1)             \

@@ -41,7 +41,8 @@ mkdir "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$zip_name")
 # The zip's text is the source tree's in CR LF line ends (its README is its
 # own), and its links lead to what the zip holds.
-for file in LICENSE THIRD_PARTY_NOTICES.txt docs/vorx_enc.md include/vorx_enc/vorx_enc.h examples/encode_wav.c; do
+for file in LICENSE THIRD_PARTY_NOTICES.txt docs/vorx_enc.md docs/files_and_failures.md docs/windows.md \
+    docs/benchmarks.md bench/RESULTS.md include/vorx_enc/vorx_enc.h examples/encode_wav.c; do
   cmp <(tr -d '\r' < "$unpacked/$file") <(tr -d '\r' < "$source_dir/$file") || fail "$file differs from the source's"
 done
 "$python" "$(dirname "$0")/check_zip_texts.py" "$unpacked" || fail "the zip's text files"

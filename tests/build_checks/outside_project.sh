@@ -9,10 +9,16 @@
 # Each encodes a short WAV; its MP3 must be the installed vorx_demo's, byte
 # for byte.
 #
-#   outside_project.sh BUILD_DIR CONFIG MAKE_TONE_WAV
+# The prefix is moved after the install, as a whole: both packages must find
+# it where it is.
+#
+#   outside_project.sh BUILD_DIR CONFIG MAKE_TONE_WAV LIBDIR DOC_DIR
+#
+# LIBDIR and DOC_DIR are the install's library and document directories,
+# relative to the prefix.
 set -euo pipefail
 
-build_dir=$1 config=$2 make_tone_wav=$3
+build_dir=$1 config=$2 make_tone_wav=$3 libdir_in_prefix=$4 doc_dir=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/scratch.sh"
@@ -24,13 +30,14 @@ run() {
   "$@"
 }
 
-cmake --install "$build_dir" --config "$config" --prefix "$prefix" >/dev/null
+cmake --install "$build_dir" --config "$config" --prefix "$work/installed" >/dev/null
+mv "$work/installed" "$prefix"
 mkdir "$work/run"
 "$make_tone_wav" "$work/run/take.wav" 1.5
 (cd "$work/run" && env -u LD_LIBRARY_PATH "$prefix/bin/vorx_demo" take.wav >/dev/null) ||
   fail "the installed vorx_demo failed"
 expected=$work/run/take.wav.mp3
-example=$prefix/share/doc/vorx_demo/examples/encode_wav.c
+example=$prefix/$doc_dir/examples/encode_wav.c
 
 # Runs one outside program on the WAV and compares its MP3.
 check_program() {
@@ -50,10 +57,12 @@ for program in linked_c linked_cxx; do
 done
 
 echo "== pkg-config, loading the library at run time"
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$prefix/$libdir_in_prefix/pkgconfig
 echo "pkg-config --cflags --libs vorx_enc: $(pkg-config --cflags --libs vorx_enc)"
 cflags=$(pkg-config --cflags vorx_enc)
 libdir=$(pkg-config --variable=libdir vorx_enc)
+[ "$(realpath "$libdir")" = "$(realpath "$prefix/$libdir_in_prefix")" ] ||
+  fail "pkg-config's libdir is $libdir, not the moved prefix's"
 warnings=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
 # shellcheck disable=SC2086
 run cc -std=c99 "${warnings[@]}" $cflags "$example" -o "$work/loaded_c" -ldl -Wl,-rpath,"$libdir"

@@ -12,6 +12,7 @@
 #include "sample_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -620,5 +621,57 @@ INSTANTIATE_TEST_SUITE_P(
         RealHeaderCase{"Rf64OfSixGiBWithATrailingChunk", kRf64Header, 80 + (std::uint64_t{6} << 30) + 1000, 80,
                        std::uint64_t{6} << 30, "44100 Hz, 2 channels, 16-bit", (std::uint64_t{6} << 30) / 4}),
     CaseLabel());
+
+// The tests' ADPCM writer (make_tone_wav's adpcm-0x0011) against the
+// reader and the decoder: its file is accepted with the fact chunk's
+// length, and decodes to the tone it was made from, a last block cut
+// short by that length included.
+struct ToneWavAdpcmCase {
+    const char* label;
+    unsigned channels;
+    std::uint32_t sampleRate;
+    double seconds;
+};
+
+class ToneWavAdpcmTest : public ::testing::TestWithParam<ToneWavAdpcmCase> {};
+
+TEST_P(ToneWavAdpcmTest, ReadsBackAsTheToneItWasMadeFrom) {
+    const ToneWavAdpcmCase& c = GetParam();
+    tone_wav::Tone tone;
+    tone.channels = c.channels;
+    tone.sampleRate = c.sampleRate;
+    tone.seconds = c.seconds;
+    tone.amplitude = 0.35;
+    const std::vector<std::int16_t> source = tone_wav::toneSamples(tone);
+    const std::size_t frames = source.size() / c.channels;
+    MemoryInput input{tone_wav::adpcm0x0011WavOf(source, c.channels, c.sampleRate)};
+    const WavLayout layout = readWavHeader(sourceOver(input), input.bytes.size());
+    ASSERT_EQ(layout.verdict, WavVerdict::accepted);
+    EXPECT_EQ(layout.input.kind, SampleKind::adpcm0x0011);
+    EXPECT_EQ(layout.input.totalFrames, frames);
+    ASSERT_GT(layout.input.framesPerBlock, 0u);
+    EXPECT_NE(frames % layout.input.framesPerBlock, 0u) << "the case does not end inside a block";
+
+    const std::uint8_t* data = input.bytes.data() + layout.dataOffset;
+    const std::size_t dataBytes = input.bytes.size() - layout.dataOffset;
+    std::vector<float> decoded(framesInBytes(layout.input, dataBytes) * c.channels);
+    ASSERT_GE(decodeBlocks(layout.input, data, dataBytes, decoded.data()), frames);
+    // 4 bits a sample follow the tone within 10 % of its level (measured:
+    // 1.1 % at 44100 Hz, 5.3 % at 8000 Hz); nibbles out of order or a
+    // wrong step are far off.
+    double error = 0, level = 0;
+    for (std::size_t i = 0; i < frames * c.channels; ++i) {
+        const double wanted = source[i];
+        error += (decoded[i] - wanted) * (decoded[i] - wanted);
+        level += wanted * wanted;
+    }
+    EXPECT_LT(std::sqrt(error / level), 0.1);
+    EXPECT_EQ(decoded[0], source[0]) << "a block starts with its first sample whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(WavHeader, ToneWavAdpcmTest,
+                         ::testing::Values(ToneWavAdpcmCase{"Stereo44100", 2, 44100, 0.3},
+                                           ToneWavAdpcmCase{"Mono8000", 1, 8000, 0.5}),
+                         CaseLabel());
 
 }  // namespace

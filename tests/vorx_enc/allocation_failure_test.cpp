@@ -176,6 +176,42 @@ INSTANTIATE_TEST_SUITE_P(Runs, EveryAllocationFails,
                          ::testing::Values(SweepCase{"OneThread", "1", 2.7}, SweepCase{"ThreeThreads", "3", 2.7}),
                          CaseLabel());
 
+// A stream closed when no memory is to be had at all: the close is whole,
+// and the handle goes on as after any close (a flushed stream's record to
+// the tag writer, which then releases it; an unflushed one at once).
+TEST(CloseShortOfMemory, IsWholeAndTheHandleGoesOnAsAfterAnyClose) {
+    const ThreadSetting setting("3");
+    library_runs::TempDir dir;
+    const std::vector<std::int16_t> samples = library_runs::chirp(2.7, 44100, 2, 0.7);
+    for (const bool flushed : {true, false}) {
+        SCOPED_TRACE(flushed ? "flushed" : "not flushed");
+        StreamSettings settings = fixedStreamSettings();
+        std::uint32_t chunk = 0, bufferSize = 0, produced = 0;
+        StreamHandle handle = 0;
+        ASSERT_EQ(beInitStream(&settings, &chunk, &bufferSize, &handle), kVorxOk);
+        std::vector<std::uint8_t> output(bufferSize), stream;
+        for (std::size_t at = 0; at < samples.size(); at += chunk) {
+            const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(chunk, samples.size() - at));
+            ASSERT_EQ(beEncodeChunk(handle, count, &samples[at], output.data(), &produced), kVorxOk);
+            stream.insert(stream.end(), output.begin(), output.begin() + produced);
+        }
+        if (flushed) {
+            ASSERT_EQ(beDeinitStream(handle, output.data(), &produced), kVorxOk);
+            stream.insert(stream.end(), output.begin(), output.begin() + produced);
+        }
+        failing_allocation::failFrom(1);
+        const ResultCode closed = callCatching([&] { return beCloseStream(handle); });
+        failing_allocation::disarm();
+        EXPECT_EQ(closed, kVorxOk);
+        EXPECT_EQ(beCloseStream(handle), flushed ? kVorxStreamClosed : kVorxUnknownHandle);
+        if (!flushed) continue;
+        const std::string path = dir.path("take.mp3");
+        ASSERT_TRUE(writeWhole(path, stream));
+        EXPECT_EQ(beWriteInfoTag(handle, path.c_str()), kVorxOk);
+        EXPECT_EQ(beWriteInfoTag(handle, path.c_str()), kVorxUnknownHandle);
+    }
+}
+
 // libshine's allocations are never failed above: it does not check them.
 // The library reserves what they need before each engine opens.
 TEST(EngineReservation, CoversWhatLibshineAllocatesForAnEngine) {

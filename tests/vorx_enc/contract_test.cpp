@@ -154,6 +154,45 @@ TEST_F(OpenStream, TheFirstBytesAreTheReservedInfoFrame) {
     for (std::size_t i = 40; i < 44; ++i) EXPECT_EQ(output[i], 0);
 }
 
+// The Info frame takes the stream's own bitrate unless that frame is too
+// small for the Info data; then the lowest bitrate whose frame holds it.
+// Where that happens, mix by mix, is what the reference promises.
+std::uint32_t documentedInfoBitrate(std::uint32_t sampleRate, std::uint32_t bitrate, std::uint32_t mode) {
+    if (sampleRate == 32000 && bitrate <= 40) return 48;
+    if (sampleRate == 44100 && bitrate <= 56) return 64;
+    if (sampleRate == 48000 && mode == 3 && bitrate <= 56) return 64;
+    if (sampleRate == 48000 && mode != 3 && bitrate <= 64) return 80;
+    return bitrate;
+}
+
+TEST(InfoFrame, IsLargerThanTheStreamsFramesOnlyForTheDocumentedMixes) {
+    const std::uint32_t kBitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    unsigned accepted = 0, larger = 0;
+    for (const std::uint32_t rate : {32000U, 44100U, 48000U}) {
+        for (std::uint32_t mode = 0; mode < 4; ++mode) {
+            for (const std::uint32_t bitrate : kBitrates) {
+                if (isRefusedSetting(rate, bitrate, mode)) continue;
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(bitrate) + " kbit/s, mode " +
+                             std::to_string(mode));
+                StreamSettings settings = settingsFor(rate, bitrate, mode);
+                std::uint32_t samples = 0, bufferSize = 0, produced = 0;
+                StreamHandle handle = 0;
+                ASSERT_EQ(beInitStream(&settings, &samples, &bufferSize, &handle), kVorxOk);
+                std::vector<std::uint8_t> output(bufferSize);
+                const std::int16_t sample = 0;
+                ASSERT_EQ(beEncodeChunk(handle, 1, &sample, output.data(), &produced), kVorxOk);
+                ASSERT_EQ(beCloseStream(handle), kVorxOk);
+                const std::uint32_t infoBitrate = documentedInfoBitrate(rate, bitrate, mode);
+                EXPECT_EQ(produced, 144000U * infoBitrate / rate);  // unpadded
+                ++accepted;
+                if (infoBitrate != bitrate) ++larger;
+            }
+        }
+    }
+    EXPECT_EQ(accepted, 165U);
+    EXPECT_EQ(larger, 43U);
+}
+
 TEST_F(OpenStream, AfterTheFlushOnlyCloseAndTagWritersAreTaken) {
     ASSERT_EQ(encode(samplesPerChunk), kVorxOk);
     ASSERT_EQ(flush(), kVorxOk);

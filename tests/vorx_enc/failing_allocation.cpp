@@ -26,6 +26,7 @@ using FreeFunction = void (*)(void*);
 
 std::atomic<bool> armed{false};
 std::atomic<long> remaining{0};  // allocations before the one that fails; < 0: none fails
+std::atomic<bool> failingOn{false};  // every one after it fails too
 std::atomic<long> allocations{0};
 std::atomic<bool> hasFailed{false};
 std::atomic<bool> failedElsewhere{false};
@@ -90,7 +91,8 @@ bool failThis(const void* caller, std::size_t size) {
         return false;
     }
     allocations.fetch_add(1);
-    if (remaining.fetch_sub(1) != 1) return false;
+    const long left = remaining.fetch_sub(1);
+    if (left != 1 && !(failingOn.load() && left < 1)) return false;
     hasFailed = true;
     if (std::this_thread::get_id() != armingThread) failedElsewhere = true;
     return true;
@@ -125,8 +127,9 @@ void* allocate(std::size_t size, const void* caller) {
 }  // namespace
 
 namespace failing_allocation {
+namespace {
 
-void failNth(long n) {
+void arm(long n, bool onwards) {
     armed = false;
     if (shineEnd == 0) dl_iterate_phdr(findShine, nullptr);
     armingThread = std::this_thread::get_id();
@@ -134,9 +137,15 @@ void failNth(long n) {
     shineBytes = 0;
     hasFailed = false;
     failedElsewhere = false;
+    failingOn = onwards && n > 0;
     remaining = n > 0 ? n : -1;
     armed = true;
 }
+
+}  // namespace
+
+void failNth(long n) { arm(n, false); }
+void failFrom(long n) { arm(n, true); }
 
 void disarm() { armed = false; }
 

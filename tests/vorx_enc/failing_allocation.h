@@ -17,6 +17,9 @@ namespace failing_allocation {
 // From now on the nth allocation (1 is the next one), on any thread, fails;
 // only that one. 0: none fails, they are only counted.
 void failNth(long n);
+// From now on the nth allocation and every one after it fail, as when
+// memory has run out.
+void failFrom(long n);
 // Back to plain allocation; what happened while armed stays readable.
 void disarm();
 

@@ -190,3 +190,14 @@ std::vector<ForkCase> forkCases() {
 INSTANTIATE_TEST_SUITE_P(Fork, ForkWithStreamOpen, ::testing::ValuesIn(forkCases()), CaseLabel());
 
 }  // namespace
+
+namespace {
+
+// A fork inside the process's first open, in a process of its own (see
+// fork_in_first_open.cpp): the child gets an answer of its own open.
+TEST(ForkDuringFirstOpen, LeavesTheChildAnOpenThatReturns) {
+    const ChildEnd end = runHelper({VORX_TEST_FORK_IN_FIRST_OPEN_PATH}, {"VORX_ENC_THREADS=4"}, 60);
+    EXPECT_TRUE(end.exited && end.status == 0) << describe(end);
+}
+
+}  // namespace

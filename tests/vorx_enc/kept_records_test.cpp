@@ -9,7 +9,7 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
-#include "stream_table.h"
+#include "stream/stream_table.h"
 #include "thread_setting.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
-#include "stream_record.h"
+#include "stream/stream_record.h"
 #include "toc_sampler.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "read_settings.h"
+#include "stream/read_settings.h"
 
 #include "vorx_enc/vorx_enc.h"
 

@@ -1,4 +1,4 @@
-#include "process_hooks.h"
+#include "library_pin.h"
 
 #include <windows.h>
 
@@ -18,8 +18,5 @@ bool keepLibraryLoaded() {
     return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                               reinterpret_cast<LPCWSTR>(&anchor), &self) != 0;
 }
-
-// Windows has no fork().
-bool watchForks(void (*)(), void (*)(), void (*)()) { return true; }
 
 }  // namespace vorx

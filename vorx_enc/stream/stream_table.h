@@ -3,13 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <mutex>
 
 #include "vorx_enc/vorx_enc.h"
-#include "encoder_stream.h"
-#include "stream_record.h"
+#include "stream/stream_record.h"
+#include "stream/stream_ref.h"
 
 namespace vorx {
 
@@ -28,21 +26,25 @@ constexpr std::size_t kKeptRecords = 4096;
 // released by one thread stays alive for a call that another thread is
 // still making on it.
 //
+// Only add() allocates, and it reports a failure: a stream's entry is made
+// whole when it is added, so its close, its record and its release never
+// need memory and cannot fail half-way.
+//
 // Every handle in the table when the process forks belongs to the parent:
 // in the child it answers kVorxStreamForked, and its stream is never touched
 // again (its lock may be held by a thread that the child does not have, its
 // workers do not exist there), nor destroyed.
 class StreamTable {
 public:
-    // Registers the fork handlers of the one table; throws std::bad_alloc
-    // when they cannot be.
-    StreamTable();
+    StreamTable() = default;
+    StreamTable(const StreamTable&) = delete;
+    StreamTable& operator=(const StreamTable&) = delete;
 
-    // 0 when no handle is free.
-    StreamHandle add(std::shared_ptr<EncoderStream> stream);
+    // 0 when no handle is free, or no memory.
+    StreamHandle add(StreamRef stream);
     // kVorxOk and the open stream; kVorxStreamClosed for a closed stream's
     // record, kVorxUnknownHandle, kVorxStreamForked.
-    ResultCode findStream(StreamHandle handle, std::shared_ptr<EncoderStream>* stream);
+    ResultCode findStream(StreamHandle handle, StreamRef* stream);
     // kVorxOk and the record of a flushed stream, open or closed;
     // kVorxStreamNotFlushed, kVorxUnknownHandle or kVorxStreamForked.
     ResultCode findRecord(StreamHandle handle, StreamRecord* record);
@@ -61,27 +63,43 @@ public:
 
 private:
     struct Entry {
-        std::shared_ptr<EncoderStream> stream;  // null once only the record is kept
+        StreamHandle handle = 0;
+        StreamRef stream;            // empty once only the record is kept
         StreamRecord record;
-        unsigned process = 0;                   // forks seen when it was added
-        std::uint64_t kept = 0;                 // when its record was kept
+        unsigned process = 0;        // forks seen when it was added
+        std::uint64_t kept = 0;      // when its record was kept
     };
 
+    // Under the lock.
+    std::size_t position(StreamHandle handle) const;
     Entry* entry(StreamHandle handle);
+    bool makeRoomForOneMore();
+    void erase(std::size_t at);
     void dropOldestRecords();
 
     std::mutex mutex_;
-    std::map<StreamHandle, Entry> entries_;
-    std::map<std::uint64_t, StreamHandle> records_;  // by age, oldest first
+    Entry** entries_ = nullptr;      // by handle, ascending
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t records_ = 0;        // entries that hold only a record
     std::uint64_t recordsKept_ = 0;
     StreamHandle next_ = 1;
     unsigned process_ = 0;
 };
 
-// The one table of the process. It is never destroyed: at the end of the
-// process its streams are abandoned, not closed, for their workers are gone
-// or going (and a DLL's detach runs after they are).
+// The one table of the process, built when the library is loaded and never
+// destroyed: at the end of the process its streams are abandoned, not
+// closed, for their workers are gone or going (and a DLL's detach runs
+// after they are).
 StreamTable& streamTable();
+
+// What the process must do for the library before its first stream (keep
+// it loaded, watch for forks): done when the library is loaded, where it
+// can be, and tried again here otherwise. False when it cannot be done
+// now; the stream then fails for memory, and the next one tries again. It
+// never waits, so a fork child gets an answer whatever another thread of
+// its parent was doing.
+bool processReady();
 
 }  // namespace vorx
 

@@ -1,4 +1,4 @@
-#include "stream_record.h"
+#include "stream/stream_record.h"
 
 namespace vorx {
 

@@ -1,0 +1,8 @@
+#include "fork_handlers.h"
+
+namespace vorx {
+
+// Windows has no fork().
+bool registerForkHandlers(void (*)(), void (*)(), void (*)()) { return true; }
+
+}  // namespace vorx
