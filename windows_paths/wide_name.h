@@ -8,7 +8,9 @@ namespace windows_paths {
 // Names cross into Windows as UTF-16 and come back as UTF-8, the text the
 // program and the library keep them in, so that no code page stands between
 // a name and its file (the A-functions take only the process's code page
-// and at most MAX_PATH characters). Empty for a name that does not convert.
+// and at most MAX_PATH characters). Text that is not UTF-8 is read in the
+// process's ANSI code page, as the A-functions would read it. Empty for a
+// name that does not convert.
 std::wstring wideText(const char* utf8);
 std::string utf8Text(const wchar_t* wide);
 

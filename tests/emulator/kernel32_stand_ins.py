@@ -437,7 +437,14 @@ class Kernel32:
     def k_MultiByteToWideChar(self, m):
         code_page, flags, source, size, target, room = (self._arg(i) for i in range(6))
         data = self.memory.read_cstring(source) + b"\0" if size == 0xFFFFFFFF else self.memory.read(source, size)
-        wide = data.decode(self._code_page(code_page), errors="replace").encode("utf-16-le")
+        try:
+            # MB_ERR_INVALID_CHARS: a byte sequence that is not of the code
+            # page fails the call instead of becoming U+FFFD.
+            text = data.decode(self._code_page(code_page), errors="strict" if flags & 0x8 else "replace")
+        except UnicodeDecodeError:
+            self.last_error = 1113  # ERROR_NO_UNICODE_TRANSLATION
+            return 0
+        wide = text.encode("utf-16-le")
         if room == 0:
             return len(wide) // 2
         if len(wide) // 2 > room:

@@ -7,10 +7,19 @@
 namespace windows_paths {
 
 std::wstring wideText(const char* utf8) {
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    // A program of others may hand the library a name in its ANSI code
+    // page, as the A-functions take it: what is not UTF-8 is read so.
+    UINT codePage = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int units = MultiByteToWideChar(codePage, flags, utf8, -1, nullptr, 0);
+    if (units <= 0) {
+        codePage = CP_ACP;
+        flags = 0;
+        units = MultiByteToWideChar(codePage, flags, utf8, -1, nullptr, 0);
+    }
     if (units <= 0) return std::wstring();
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], units);
+    MultiByteToWideChar(codePage, flags, utf8, -1, &wide[0], units);
     wide.resize(static_cast<std::size_t>(units - 1));
     return wide;
 }
