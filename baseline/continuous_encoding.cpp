@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame_assembler.h"
-#include "info_frame.h"
+#include "tag/info_frame.h"
 #include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"

@@ -7,7 +7,7 @@
 #include "change_signal.h"
 #include "frame_budget.h"
 #include "frame_channel.h"
-#include "info_frame.h"
+#include "tag/info_frame.h"
 #include "stream/read_settings.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "console_text.h"
-#include "dynamic_library.h"
 #include "encoder_entry_points.h"
 #include "file_kind.h"
 #include "file_streams.h"
+#include "mapped_files.h"
 #include "fixed_stream_settings.h"
 #include "sample_format.h"
 #include "wav_header.h"
@@ -56,11 +56,6 @@ bool openInput(EncodingRun& run) {
     return true;
 }
 
-// Any of the library's entry points tells the file it was loaded from.
-platform::LibraryProc libraryEntry() {
-    return reinterpret_cast<platform::LibraryProc>(encoderEntryPoints.beInitStream);
-}
-
 // A FIFO opened for reading too would be its own reader: with no other one
 // its bytes would vanish at the close of a "complete" run, and a reader
 // that leaves early would leave the program waiting on a full pipe for
@@ -75,9 +70,10 @@ bool createOutput(EncodingRun& run) {
     // Opening for writing empties the file. An output name that leads back
     // to the input (a link named like the output) would destroy the input
     // and leave a "complete" run with nothing in either file; one that leads
-    // to the loaded library would cut the code out from under the program.
+    // to a file the process has mapped (the encoder library, a library that
+    // either loaded, the program itself) would cut code out from under it.
     if (platform::namesOpenFile(run.input, name)) return outputFails(name);
-    if (platform::namesLibraryFile(libraryEntry(), name)) return outputFails(name);
+    if (platform::namesMappedFile(name)) return outputFails(name);
     if (isStandardOutputOrError(name)) return outputFails(name);
     run.output = platform::openFile(name, outputMode(name));
     if (run.output == nullptr) return outputFails(name);

@@ -17,11 +17,6 @@ LibraryHandle loadLibrary(const char* windowsName);
 // The library's export of that name, or null if it has none.
 LibraryProc findProc(LibraryHandle library, const char* name);
 
-// True when the name leads to the file that the loaded library holding this
-// entry point was mapped from (under a link, for one). Writing that file
-// would change the program's own code while it runs.
-bool namesLibraryFile(LibraryProc entry, const char* name);
-
 }  // namespace platform
 
 #endif

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "mpeg/crc16.h"
-#include "info_frame.h"
+#include "tag/info_frame.h"
 #include "vorx_enc/vorx_enc.h"
 #include "segment_encoder.h"
 #include "segment_grid.h"

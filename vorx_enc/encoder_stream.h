@@ -13,7 +13,7 @@
 #include "segment_job.h"
 #include "segment_pipeline.h"
 #include "stream/stream_record.h"
-#include "toc_sampler.h"
+#include "tag/toc_sampler.h"
 
 namespace vorx {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "encoder_stream.h"
-#include "info_tag_writer.h"
+#include "tag/info_tag_writer.h"
 #include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"

@@ -52,6 +52,7 @@ std::size_t adpcm0x0002FramesHeld(const InputFormat& format, std::size_t byteCou
 
 void decodeAdpcm0x0002Block(const InputFormat& format, const std::uint8_t* block, std::size_t frames,
                             float* samples) {
+    if (frames == 0) return;  // a header cut short is all there is
     const std::size_t channels = format.channels;
     ChannelState states[8];
     for (std::size_t c = 0; c < channels; ++c) {

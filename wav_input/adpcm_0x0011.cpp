@@ -56,7 +56,7 @@ std::size_t adpcm0x0011FramesHeld(const InputFormat& format, std::size_t byteCou
 
 void decodeAdpcm0x0011Block(const InputFormat& format, const std::uint8_t* block, std::size_t frames,
                             float* samples) {
-    if (frames == 0) return;
+    if (frames == 0) return;  // a header cut short is all there is
     const std::size_t channels = format.channels;
     Adpcm0x0011Channel states[8];
     for (std::size_t c = 0; c < channels; ++c) {

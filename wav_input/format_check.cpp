@@ -7,11 +7,12 @@ namespace {
 bool isAdpcm(std::uint16_t encoding) { return encoding == kFormatAdpcm0x0011 || encoding == kFormatAdpcm0x0002; }
 
 // PCM's container is whole bytes; a plain format may give fewer bits than
-// its container holds (12 in 16), an extensible one says so in validBits.
+// its container holds (5 in 8, 12 in 16), an extensible one says so in
+// validBits.
 bool pcmKindOf(const WavFormat& format, SampleKind* kind, std::uint16_t* validBits) {
     const bool extensible = format.formatTag == kFormatExtensible;
     const unsigned bits = format.bitsPerSample;
-    if (bits < 8 || bits > 32 || (extensible && bits % 8 != 0)) return false;
+    if (bits < 1 || bits > 32 || (extensible && bits % 8 != 0)) return false;
     const unsigned valid = extensible && format.validBits != 0 ? format.validBits : bits;
     if (valid > bits) return false;
     static const SampleKind kByContainer[] = {SampleKind::pcmUnsigned8, SampleKind::pcm16, SampleKind::pcm24,
@@ -47,28 +48,6 @@ bool kindOf(const WavFormat& format, SampleKind* kind, std::uint16_t* validBits)
     }
 }
 
-std::uint32_t containerBytes(SampleKind kind) {
-    switch (kind) {
-        case SampleKind::pcmUnsigned8:
-        case SampleKind::muLaw:
-        case SampleKind::aLaw:
-            return 1;
-        case SampleKind::pcm16:
-            return 2;
-        case SampleKind::pcm24:
-            return 3;
-        case SampleKind::pcm32:
-        case SampleKind::float32:
-            return 4;
-        case SampleKind::float64:
-            return 8;
-        case SampleKind::adpcm0x0011:
-        case SampleKind::adpcm0x0002:
-            break;
-    }
-    return 0;
-}
-
 // A block must hold its header and, for format tag 0x0011, groups of 4
 // bytes per channel. The samples per block that the extension gives may
 // fall short of what the block holds (the rest is padding) but never
@@ -98,9 +77,9 @@ WavVerdict checkAdpcm(const WavFormat& format, InputFormat* input) {
 
 std::string describe(std::uint32_t rate, std::uint16_t channels, const std::string& samples) {
     char text[64];
-    std::snprintf(text, sizeof text, "%u Hz, %u channel%s, ", static_cast<unsigned>(rate),
+    std::snprintf(text, sizeof text, "%u Hz, %u channel%s", static_cast<unsigned>(rate),
                   static_cast<unsigned>(channels), channels == 1 ? "" : "s");
-    return text + samples;
+    return samples.empty() ? text : text + (", " + samples);
 }
 
 std::string hex4(std::uint16_t value) {
@@ -112,6 +91,28 @@ std::string hex4(std::uint16_t value) {
 std::string bitsText(unsigned bits) { return std::to_string(bits) + "-bit"; }
 
 }  // namespace
+
+std::uint32_t sampleBytesOf(SampleKind kind) {
+    switch (kind) {
+        case SampleKind::pcmUnsigned8:
+        case SampleKind::muLaw:
+        case SampleKind::aLaw:
+            return 1;
+        case SampleKind::pcm16:
+            return 2;
+        case SampleKind::pcm24:
+            return 3;
+        case SampleKind::pcm32:
+        case SampleKind::float32:
+            return 4;
+        case SampleKind::float64:
+            return 8;
+        case SampleKind::adpcm0x0011:
+        case SampleKind::adpcm0x0002:
+            break;
+    }
+    return 0;
+}
 
 std::uint16_t encodingOf(const WavFormat& format) {
     return format.formatTag == kFormatExtensible ? format.subFormatTag : format.formatTag;
@@ -151,9 +152,9 @@ WavVerdict checkFormat(const WavFormat& format, InputFormat* input) {
     input->validBits = validBits;
     if (isAdpcm(encodingOf(format))) return checkAdpcm(format, input);
     // Plain PCM of 12 bits lies in 2 bytes, 20 in 3.
-    const std::uint32_t frameBytes = format.channels * containerBytes(kind);
+    const std::uint32_t frameBytes = format.channels * sampleBytesOf(kind);
     if (format.blockAlign != frameBytes) return WavVerdict::blockAlignMismatch;
-    input->bitsPerSample = static_cast<std::uint16_t>(8 * containerBytes(kind));
+    input->bitsPerSample = static_cast<std::uint16_t>(8 * sampleBytesOf(kind));
     input->blockBytes = frameBytes;
     input->framesPerBlock = 1;
     return WavVerdict::accepted;

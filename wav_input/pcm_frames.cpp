@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -6,20 +7,10 @@
 
 namespace {
 
-std::uint32_t containerBytes(SampleKind kind) {
-    switch (kind) {
-        case SampleKind::pcmUnsigned8:
-            return 1;
-        case SampleKind::pcm24:
-            return 3;
-        case SampleKind::pcm32:
-            return 4;
-        default:
-            return 2;
-    }
-}
-
 constexpr double kFullScale = 32768.0;
+// A float holds 24 bits, so 32-bit PCM's top would round up to 32768; the
+// largest float below it keeps every value under full scale.
+constexpr float kBelowFullScale = 32767.998046875f;
 
 }  // namespace
 
@@ -27,7 +18,7 @@ constexpr double kFullScale = 32768.0;
 // serves them all: 16-bit values come out as they are, 24-bit ones with
 // their low byte as a fraction. The bits past the valid ones are cleared.
 void decodePcmFrames(const InputFormat& format, const std::uint8_t* bytes, std::size_t frames, float* samples) {
-    const std::uint32_t width = containerBytes(format.kind);
+    const std::uint32_t width = sampleBytesOf(format.kind);
     const unsigned shift = 32 - 8 * width;
     const std::uint32_t keep = ~std::uint32_t{0} << (32 - format.validBits);
     // 8-bit PCM alone is unsigned; flipping its top bit makes it signed.
@@ -38,7 +29,7 @@ void decodePcmFrames(const InputFormat& format, const std::uint8_t* bytes, std::
         for (std::uint32_t b = 0; b < width; ++b) raw |= std::uint32_t{bytes[b]} << (8 * b);
         const std::uint32_t top = ((raw << shift) ^ flip) & keep;
         const auto value = static_cast<std::int32_t>(top);
-        samples[i] = static_cast<float>(static_cast<double>(value) / 65536.0);
+        samples[i] = std::min(static_cast<float>(static_cast<double>(value) / 65536.0), kBelowFullScale);
     }
 }
 

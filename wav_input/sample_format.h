@@ -52,6 +52,9 @@ struct InputFormat {
     std::int16_t coefficients[kMaxAdpcmCoefficients][2] = {};
 };
 
+// The bytes of one sample of one channel; 0 for ADPCM, which packs nibbles.
+std::uint32_t sampleBytesOf(SampleKind kind);
+
 // "48000 Hz, 1 channel, 24-bit", "22050 Hz, 2 channels, 4-bit ADPCM of
 // format tag 0x0011": what the console says was found.
 std::string describeInputFormat(const InputFormat& format);

@@ -12,7 +12,7 @@ std::string takenInstead(const WavFormat& format) {
     switch (encodingOf(format)) {
         case kFormatPcm:
             return format.formatTag == kFormatExtensible ? "PCM of 8, 16, 24 or 32 bits with at most as many valid"
-                                                         : "PCM of 8 to 32 bits";
+                                                         : "PCM of 1 to 32 bits";
         case kFormatFloat:
             return "float of 32 or 64 bits";
         case kFormatMuLaw:

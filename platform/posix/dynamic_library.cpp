@@ -1,7 +1,6 @@
 #include "dynamic_library.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -51,19 +50,6 @@ LibraryProc findProc(LibraryHandle library, const char* name) {
     // to turn it into a function pointer.
     std::memcpy(&proc, &address, sizeof proc);
     return proc;
-}
-
-// note: dladdr names the file as the loader found it, a relative path
-// included; the working directory has not changed since.
-bool namesLibraryFile(LibraryProc entry, const char* name) {
-    void* address = nullptr;
-    std::memcpy(&address, &entry, sizeof address);
-    Dl_info info = {};
-    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
-    struct stat libraryStatus = {};
-    struct stat namedStatus = {};
-    if (stat(info.dli_fname, &libraryStatus) != 0 || stat(name, &namedStatus) != 0) return false;
-    return libraryStatus.st_dev == namedStatus.st_dev && libraryStatus.st_ino == namedStatus.st_ino;
 }
 
 }  // namespace platform

@@ -16,12 +16,4 @@ LibraryProc findProc(LibraryHandle library, const char* name) {
     return reinterpret_cast<LibraryProc>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-// note: Windows itself keeps a loaded image from being opened for writing
-// (a sharing violation), so creating the output under the library's name
-// already fails with the program's own message; asking the loader for the
-// image's path would add an import for no change in behaviour.
-bool namesLibraryFile(LibraryProc, const char*) {
-    return false;
-}
-
 }  // namespace platform

@@ -2,10 +2,13 @@
 // every way they can fail: the message names the argument, nothing is
 // created that was not there, and the library sees nothing it should not.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,17 @@
 #include "tone_wav.h"
 
 namespace {
+
+// A library that the program loads besides the encoder library: the one
+// that unwinds C++ exceptions, which the C++ runtime always brings.
+fs::path unwinderLibrary() {
+    const auto function = &_Unwind_Resume;
+    void* address = nullptr;
+    std::memcpy(&address, &function, sizeof address);
+    Dl_info info = {};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    return info.dli_fname;
+}
 
 // The record as the table gives it: 32-bit little-endian values at their
 // offsets, every other byte zero.
@@ -149,6 +163,7 @@ enum class OutputObstacle {
     linkIntoMissingDirectory,  // the name is a link to missing/take.wav.mp3
     linkToTheInput,            // emptying it would empty the input
     linkToTheLibrary,          // emptying it would pull the code from under the program
+    linkToAnotherLoadedLibrary,  // a private copy of one the program loads, beside it
     hardLinkToTheInput,
     nameTooLongForTheFileSystem,
     pathTooLongForTheSystem,
@@ -187,6 +202,13 @@ TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
         case OutputObstacle::linkToTheLibrary:
             fs::create_symlink(std::string("../../bin/") + VORX_ENCODER_FILE_NAME, outputPath);
             break;
+        case OutputObstacle::linkToAnotherLoadedLibrary:
+            // The program's run path is its own folder, so it loads this
+            // copy rather than the system's.
+            ASSERT_EQ(unwinderLibrary().filename().string().rfind("libgcc_s.so", 0), 0U) << unwinderLibrary();
+            fs::copy_file(unwinderLibrary(), programDir_ / unwinderLibrary().filename());
+            fs::create_symlink("../../bin/" + unwinderLibrary().filename().string(), outputPath);
+            break;
         case OutputObstacle::hardLinkToTheInput:
             fs::create_hard_link(workDir_ / param.argument, outputPath);
             rememberInput(param.argument);
@@ -198,11 +220,16 @@ TEST_P(UncreatableOutputTest, ReportsTheOutputNameAndCreatesNothing) {
     const std::vector<std::string> before = workTree();
     const fs::path library = programDir_ / VORX_ENCODER_FILE_NAME;
     const std::uintmax_t librarySize = fs::file_size(library);
+    const fs::path copied = programDir_ / unwinderLibrary().filename();
+    const std::uintmax_t copiedSize = fs::exists(copied) ? fs::file_size(copied) : 0;
 
     const ProgramRun result = run({param.argument});
 
     ASSERT_EQ(result.terminatingSignal, 0);
     EXPECT_EQ(fs::file_size(library), librarySize) << "the run wrote into its library";
+    if (copiedSize > 0) {
+        EXPECT_EQ(fs::file_size(copied), copiedSize) << "the run wrote into a library it loaded";
+    }
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.standardError, "Error creating file " + param.argument + ".mp3");
     EXPECT_EQ(result.standardOutput, kDefaultBanner);
@@ -225,6 +252,7 @@ std::vector<UncreatableCase> uncreatableCases() {
         {"OutputLinksToTheInput", "take.wav", OutputObstacle::linkToTheInput},
         {"OutputIsAHardLinkOfTheInput", "take.wav", OutputObstacle::hardLinkToTheInput},
         {"OutputLinksToTheLoadedLibrary", "take.wav", OutputObstacle::linkToTheLibrary},
+        {"OutputLinksToAnotherLoadedLibrary", "take.wav", OutputObstacle::linkToAnotherLoadedLibrary},
         {"NameTooLongForTheFileSystem", nameOfLength(252), OutputObstacle::nameTooLongForTheFileSystem},
         {"PathTooLongForTheSystem", deepName(), OutputObstacle::pathTooLongForTheSystem}};
     for (const TypedName& typed : typedNames()) {

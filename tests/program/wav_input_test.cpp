@@ -144,7 +144,12 @@ std::string fileOf(const HeaderShape& shape, std::size_t sampleBytes = 400) {
 
 std::vector<RefusalCase> refusalCases() {
     const std::string notWav = "Not a WAV file take.wav: no RIFF/WAVE header";
-    const std::string needs = "; needs 44100 Hz, 2 channels, 16-bit PCM";
+    HeaderShape blockAlign6;
+    blockAlign6.blockAlign = 6;
+    HeaderShape adpcmPastItsBlock = tone_wav::formatShape(22050, 1, 4, 0x11);
+    adpcmPastItsBlock.blockAlign = 256;
+    adpcmPastItsBlock.formatBytes = 20;
+    adpcmPastItsBlock.formatExtension = {1017 & 0xFF, 1017 >> 8};
     HeaderShape noData;
     noData.withData = false;
     HeaderShape formatAfterData;
@@ -157,13 +162,19 @@ std::vector<RefusalCase> refusalCases() {
         {"NoHeaderAtAll", {inputOfSize(1001), notWav}},
         {"TextFile", {"Take 3, the good one.\nUse the second half.\n", notWav}},
         {"Mp3", {std::string("\xFF\xFB\x90\x64", 4) + inputOfSize(413), notWav}},
-        {"MonoAt8000", {fileOf(tone_wav::formatShape(8000, 1, 8)), "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 8-bit" + needs}},
-        {"StereoAt48000", {fileOf(tone_wav::formatShape(48000, 2, 16)),
-                           "Unsupported WAV file take.wav: 48000 Hz, 2 channels, 16-bit" + needs}},
-        {"TwentyFourBit", {fileOf(tone_wav::formatShape(44100, 2, 24)),
-                           "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 24-bit" + needs}},
-        {"Float", {fileOf(tone_wav::formatShape(44100, 2, 32, 3)),
-                   "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 32-bit float" + needs}},
+        // What the program does not convert, and fields that disagree.
+        {"Mp3Payload", {fileOf(tone_wav::formatShape(44100, 2, 0, 0x0055)),
+                        "Unsupported WAV file take.wav: 44100 Hz, 2 channels, format tag 0x0055; takes PCM, float, "
+                        "mu-law, A-law and the ADPCM of format tags 0x0002 and 0x0011"}},
+        {"NineChannels", {fileOf(tone_wav::formatShape(48000, 9, 24)),
+                          "Unsupported WAV file take.wav: 48000 Hz, 9 channels, 24-bit; takes 1 to 8 channels"}},
+        {"RateOf500", {fileOf(tone_wav::formatShape(500, 1, 8)),
+                       "Unsupported WAV file take.wav: 500 Hz, 1 channel, 8-bit; takes 1000 to 384000 Hz"}},
+        {"BlockAlignOf6", {fileOf(blockAlign6), "Damaged WAV file take.wav: 44100 Hz, 2 channels, 16-bit, block align "
+                                                "6; needs 4"}},
+        {"AdpcmSamplesPerBlockPastTheBlock",
+         {fileOf(adpcmPastItsBlock), "Damaged WAV file take.wav: 22050 Hz, 1 channel, 4-bit ADPCM of format tag "
+                                     "0x0011, 1017 samples per block; a block of 256 bytes holds 505"}},
         {"NoDataChunk", {fileOf(noData), "Damaged WAV file take.wav: no data chunk"}},
         {"FormatAfterData", {fileOf(formatAfterData), "Damaged WAV file take.wav: no fmt chunk before the data"}},
         {"CutInAChunkBeforeData", {fileOf(withChunks({chunkOf("LIST", 500)})).substr(0, 300),

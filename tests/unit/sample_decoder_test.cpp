@@ -80,15 +80,19 @@ std::vector<FrameCase> frameCases() {
          {-32768, 0, 32512, -32512}},
         {"SixteenBit", formatOf(K::pcm16, 2, 16, 16, 4), {0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF, 0x01, 0x00},
          {-32768, 32767, -1, 1}},
-        // The low byte is a fraction of 1/256.
+        // The low byte is a fraction of 1/256. 32-bit's top stays below 32768,
+        // where a float's 24 bits would round it.
         {"TwentyFourBit", formatOf(K::pcm24, 1, 24, 24, 3),
          {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
          {-32768, 32767.99609375f, 0.5f, -0.00390625f}},
         {"ThirtyTwoBit", formatOf(K::pcm32, 1, 32, 32, 4),
-         {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00}, {-32768, 1, 0.5f}},
+         {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F},
+         {-32768, 1, 0.5f, 32767.998046875f}},
         // The bits below the valid ones are cleared: 15 -> 0, 0x7FF0 kept, 31 -> 16.
         {"TwelveValidBitsInSixteen", formatOf(K::pcm16, 1, 16, 12, 2), {0x0F, 0x00, 0xF0, 0x7F, 0x1F, 0x00},
          {0, 32752, 16}},
+        // Unsigned 5 of 8 bits: 0x87 -> 0x80 (0), 0x0F -> 0x08 (-30720).
+        {"FiveValidBitsInEight", formatOf(K::pcmUnsigned8, 1, 8, 5, 1), {0x87, 0x0F}, {0, -30720}},
         // 0x00100F -> 0x001000 = 4096, /256.
         {"TwentyValidBitsInTwentyFour", formatOf(K::pcm24, 1, 24, 20, 3), {0x0F, 0x10, 0x00}, {16}},
         // A partial frame at the end is no frame.

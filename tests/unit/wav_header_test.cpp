@@ -300,10 +300,10 @@ std::vector<RefusedCase> refusedCases() {
         {"ExtensibleAdpcm", fileOf(extensible(0x11, 4)),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 4-bit ADPCM of format tag 0x0011; takes ADPCM in a "
          "plain fmt chunk only"},
-        {"FourBitPcm", fileOf(tone_wav::formatShape(8000, 1, 4)),
-         "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 4-bit; takes PCM of 8 to 32 bits"},
+        {"PcmOfNoBits", fileOf(tone_wav::formatShape(8000, 1, 0)),
+         "Unsupported WAV file take.wav: 8000 Hz, 1 channel; takes PCM of 1 to 32 bits"},
         {"SixtyFourBitPcm", fileOf(tone_wav::formatShape(44100, 2, 64)),
-         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 64-bit; takes PCM of 8 to 32 bits"},
+         "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 64-bit; takes PCM of 1 to 32 bits"},
         {"ExtensibleWith20ValidBits", fileOf(validBits),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit, 20 valid bits; takes PCM of 8, 16, 24 or 32 "
          "bits with at most as many valid"},
@@ -434,6 +434,7 @@ std::vector<FormatCase> formatCases() {
          "48000 Hz, 2 channels, 24-bit"},
         {"ThirtyTwoBit", tone_wav::formatShape(96000, 2, 32), 800, K::pcm32, 32, 32, 8, 1, 100,
          "96000 Hz, 2 channels, 32-bit"},
+        {"FiveBitsInOneByte", plainPcm(5, 1), 100, K::pcmUnsigned8, 8, 5, 1, 1, 100, "22050 Hz, 1 channel, 5-bit"},
         {"TwelveBitsInTwoBytes", plainPcm(12, 2), 200, K::pcm16, 16, 12, 2, 1, 100, "22050 Hz, 1 channel, 12-bit"},
         {"TwentyBitsInThreeBytes", plainPcm(20, 3), 300, K::pcm24, 24, 20, 3, 1, 100, "22050 Hz, 1 channel, 20-bit"},
         {"ExtensibleTwentyValidInTwentyFour", extensibleOf(6, 1, 24, 20, 0x3F), 1800, K::pcm24, 24, 20, 18, 1, 100,

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "info_tag_writer.h"
+#include "tag/info_tag_writer.h"
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
 #include "stream/stream_record.h"
-#include "toc_sampler.h"
+#include "tag/toc_sampler.h"
 
 namespace {
 

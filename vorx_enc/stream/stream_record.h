@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "info_frame.h"
+#include "tag/info_frame.h"
 
 namespace vorx {
 

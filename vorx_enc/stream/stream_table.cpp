@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "fork_handlers.h"
-#include "library_pin.h"
+#include "platform/fork_handlers.h"
+#include "platform/library_pin.h"
 #include "never_destroyed.h"
 #include "vorx_enc/vorx_enc.h"
 #include "shine_engine.h"

@@ -1,4 +1,4 @@
-#include "fork_handlers.h"
+#include "platform/fork_handlers.h"
 
 namespace vorx {
 

@@ -1,4 +1,4 @@
-#include "info_tag_writer.h"
+#include "tag/info_tag_writer.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "mpeg/crc16.h"
-#include "file_on_disk.h"
-#include "info_frame.h"
-#include "large_file.h"
+#include "platform/file_on_disk.h"
+#include "tag/info_frame.h"
+#include "platform/large_file.h"
 #include "mpeg/mpeg_frame.h"
 #include "vorx_enc/vorx_enc.h"
-#include "toc_sampler.h"
+#include "tag/toc_sampler.h"
 
 namespace vorx {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_on_disk.h"
+#include "platform/file_on_disk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

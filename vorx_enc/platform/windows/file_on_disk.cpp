@@ -1,4 +1,4 @@
-#include "file_on_disk.h"
+#include "platform/file_on_disk.h"
 #include "namespaced_path.h"
 
 #include <io.h>

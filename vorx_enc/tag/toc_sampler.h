@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "info_frame.h"
+#include "tag/info_frame.h"
 
 namespace vorx {
 

@@ -1,4 +1,4 @@
-#include "info_frame.h"
+#include "tag/info_frame.h"
 
 #include <cstdio>
 #include <cstring>

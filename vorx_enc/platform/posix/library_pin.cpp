@@ -1,4 +1,4 @@
-#include "library_pin.h"
+#include "platform/library_pin.h"
 
 namespace vorx {
 

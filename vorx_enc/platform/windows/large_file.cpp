@@ -1,6 +1,4 @@
-#include "large_file.h"
-
-#include <sys/types.h>
+#include "platform/large_file.h"
 
 #include <cstdint>
 
@@ -8,12 +6,12 @@ namespace vorx {
 
 bool seekTo(std::FILE* file, std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
 }
 
 bool fileLength(std::FILE* file, std::uint64_t* length) {
-    if (fseeko(file, 0, SEEK_END) != 0) return false;
-    const off_t end = ftello(file);
+    if (_fseeki64(file, 0, SEEK_END) != 0) return false;
+    const long long end = _ftelli64(file);
     if (end < 0) return false;
     *length = static_cast<std::uint64_t>(end);
     return true;

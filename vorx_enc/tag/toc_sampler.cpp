@@ -1,4 +1,4 @@
-#include "toc_sampler.h"
+#include "tag/toc_sampler.h"
 
 namespace vorx {
 
