@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame_assembler.h"
+#include "engine/frame_assembler.h"
 #include "tag/info_frame.h"
 #include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 
 namespace continuous_encoding {
 
@@ -24,6 +24,7 @@ std::vector<std::uint8_t> encode(const StreamSettings& settings, const std::vect
                         : (fed + vorx::kEngineDelay + vorx::kDecoderDelay + vorx::kSamplesPerFrame - 1) /
                               vorx::kSamplesPerFrame;
     std::vector<std::uint8_t> out;
+    std::vector<std::uint16_t> lengths;
     std::size_t taken = 0;
     std::vector<std::int16_t> pass(values);
     // One pass past the last frame pushes out the bytes the engine keeps back.
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> encode(const StreamSettings& settings, const std::vect
         const std::uint8_t* bytes = engine.encodePass(pass.data(), &byteCount);
         if (bytes != nullptr) assembler.append(bytes, byteCount);
         std::size_t now = 0;
-        if (!assembler.takeFrames(&out, static_cast<std::size_t>(frames) - taken, &now)) return {};
+        if (!assembler.takeFrames(&out, &lengths, static_cast<std::size_t>(frames) - taken, &now)) return {};
         taken += now;
     }
     return taken == frames ? out : std::vector<std::uint8_t>();

@@ -4,14 +4,11 @@
 #include <atomic>
 #include <thread>
 
-#include "change_signal.h"
-#include "frame_budget.h"
-#include "frame_channel.h"
 #include "tag/info_frame.h"
 #include "stream/read_settings.h"
-#include "segment_encoder.h"
-#include "segment_grid.h"
-#include "shine_engine.h"
+#include "engine/segment_encoder.h"
+#include "pipeline/segment_grid.h"
+#include "engine/shine_engine.h"
 
 namespace segments_from_counter {
 namespace {
@@ -24,46 +21,55 @@ struct Stream {
     std::uint64_t segments = 0;
 };
 
-// Segment `index`'s input frames, scaled as the library scales them, into
-// its channel; silence past the samples.
-void fill(const Stream& stream, std::uint64_t index, vorx::FrameBudget* budget, vorx::FrameChannel* channel) {
+// A segment's input frames, all gathered before its engine starts.
+class GatheredInput final : public vorx::SegmentInput {
+public:
+    GatheredInput(std::int16_t* frames, std::size_t values, std::size_t count)
+        : frames_(frames), values_(values), count_(count) {}
+    std::int16_t* frame(std::size_t pass) override { return pass < count_ ? frames_ + pass * values_ : nullptr; }
+    void passed(std::size_t) override {}
+    std::size_t framesGathered() const override { return count_; }
+
+private:
+    std::int16_t* frames_;
+    std::size_t values_;
+    std::size_t count_;
+};
+
+// Segment `index`'s input frames into *frames, scaled as the library scales
+// them; silence past the samples. Returns their count.
+std::size_t fill(const Stream& stream, std::uint64_t index, std::vector<std::int16_t>* frames) {
     const std::uint64_t first = vorx::segmentFirstFrame(index);
     const std::uint64_t end = std::min(stream.frames, vorx::segmentEnd(index));
     const std::vector<std::int16_t>& samples = *stream.samples;
+    std::fill(frames->begin(), frames->end(), std::int16_t{0});
     for (std::uint64_t frame = first; frame < end; ++frame) {
-        vorx::FrameBuffer buffer = budget->take();
-        std::fill(buffer.get(), buffer.get() + stream.values, std::int16_t{0});
+        std::int16_t* to = frames->data() + static_cast<std::size_t>(frame - first) * stream.values;
         const std::size_t from = static_cast<std::size_t>(frame) * stream.values;
         if (from < samples.size()) {
             const std::size_t count = std::min(stream.values, samples.size() - from);
             std::transform(samples.begin() + static_cast<std::ptrdiff_t>(from),
-                           samples.begin() + static_cast<std::ptrdiff_t>(from + count), buffer.get(),
-                           vorx::toEngineLevel);
+                           samples.begin() + static_cast<std::ptrdiff_t>(from + count), to, vorx::toEngineLevel);
         }
-        channel->push(&buffer);
     }
-    channel->close();
+    return static_cast<std::size_t>(end - first);
 }
 
 void runEngine(const Stream& stream, std::atomic<std::uint64_t>* next,
                std::vector<vorx::SegmentOutput>* outputs) {
     const vorx::SegmentEncoder encoder = vorx::engineSegmentEncoder(stream.format);
-    vorx::FrameBudget budget(stream.values, static_cast<std::size_t>(vorx::kSegmentInputFrames));
-    vorx::ChangeSignal unused;
+    std::vector<std::int16_t> frames(static_cast<std::size_t>(vorx::kSegmentInputFrames) * stream.values);
     const std::atomic<bool> stop{false};
     for (;;) {
         const std::uint64_t index = next->fetch_add(1);
         if (index >= stream.segments) return;
-        vorx::FrameChannel channel(static_cast<std::size_t>(vorx::kSegmentInputFrames));
-        fill(stream, index, &budget, &channel);
-        vorx::SegmentInput input(&channel, &budget, &unused);
+        GatheredInput input(frames.data(), stream.values, fill(stream, index, &frames));
         vorx::SegmentOutput* output = &(*outputs)[static_cast<std::size_t>(index)];
         try {
             encoder(input, static_cast<std::size_t>(vorx::segmentFramesDropped(index)), output, stop);
         } catch (const std::bad_alloc&) {
             output->result = kVorxOutOfMemory;
         }
-        input.giveBackAll();
     }
 }
 

@@ -23,7 +23,7 @@
 
 #include "continuous_encoding.h"
 #include "segments_from_counter.h"
-#include "worker_count.h"
+#include "pipeline/worker_count.h"
 #include "encoder_entry_points.h"
 #include "fixed_stream_settings.h"
 

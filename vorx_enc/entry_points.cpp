@@ -5,13 +5,13 @@
 #include <exception>
 #include <new>
 
-#include "encoder_stream.h"
+#include "stream/encoder_stream.h"
 #include "tag/info_tag_writer.h"
 #include "stream/read_settings.h"
 #include "vorx_enc/vorx_enc.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 #include "stream/stream_table.h"
-#include "worker_count.h"
+#include "pipeline/worker_count.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std
         const StreamHandle handle = table.add(opened);
         if (handle == 0) {
             bool unused = false;
-            opened->close(&unused);
+            (void)opened->close(&unused);  // just opened: it closes
             return kVorxOutOfMemory;
         }
         *samplesPerChunk = opened->samplesPerChunk();

@@ -17,7 +17,7 @@
 #include "vorx_enc/vorx_enc.h"
 #include "fixed_stream_settings.h"
 #include "fuzz_support.h"
-#include "segments_in_flight.h"
+#include "pipeline/stream_bounds.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ private:
         }
         expect(samplesPerChunk > 0 && outputBufferSize > 0, "beInitStream", "asked for empty buffers");
         // The library's own bound for every setting and thread count.
-        expect(samplesPerChunk <= (1u << 20) && outputBufferSize <= vorx::kLargestOutputBufferBytes, "beInitStream",
+        expect(samplesPerChunk <= (1u << 20) && outputBufferSize <= vorx::kLargestPublishedOutputBufferSize, "beInitStream",
                "asked for absurd buffers");
         for (const Stream& stream : streams_) {
             expect(stream.handle != handle, "beInitStream", "handed out a handle twice");

@@ -17,7 +17,7 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 #include "thread_setting.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "mpeg/mpeg_frame.h"
 #include "refused_settings.h"
 #include "vorx_enc/vorx_enc.h"
-#include "segment_grid.h"
+#include "pipeline/segment_grid.h"
 #include "signal_fit.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "child_process.h"
 #include "mpeg/mpeg_frame.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "library_runs.h"
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
-#include "segment_grid.h"
+#include "pipeline/segment_grid.h"
 #include "segments_from_counter.h"
 #include "test_signals.h"
 #include "thread_setting.h"
-#include "worker_count.h"
+#include "pipeline/worker_count.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "encoder_stream.h"
+#include "stream/encoder_stream.h"
 
 namespace vorx {
 

@@ -9,7 +9,7 @@
 #include "platform/library_pin.h"
 #include "never_destroyed.h"
 #include "vorx_enc/vorx_enc.h"
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 
 namespace vorx {
 

@@ -1,4 +1,4 @@
-#include "worker_count.h"
+#include "pipeline/worker_count.h"
 
 #include <sched.h>
 

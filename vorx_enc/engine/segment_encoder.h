@@ -3,13 +3,26 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "mpeg/mpeg_frame.h"
-#include "segment_input.h"
-#include "segment_job.h"
+#include "pipeline/segment_job.h"
 
 namespace vorx {
+
+// An engine's view of its segment's input: the frames one after another.
+class SegmentInput {
+public:
+    virtual ~SegmentInput() = default;
+    // Input frame `pass`, waiting until it is gathered; null past the
+    // segment's last.
+    virtual std::int16_t* frame(std::size_t pass) = 0;
+    // The engine is done with input frame `pass`.
+    virtual void passed(std::size_t pass) = 0;
+    // Every frame gathered; final once frame() has returned null.
+    virtual std::size_t framesGathered() const = 0;
+};
 
 // Encodes one segment: reads its input frames from `input`, passing each
 // back once used, and fills *output; framesDropped leading frames are made

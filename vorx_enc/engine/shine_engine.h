@@ -55,7 +55,7 @@ public:
     // are opened one at a time, each after a reservation of what it needs
     // (libshine does not check its own allocations, so a short one would
     // write through a null pointer later).
-    bool open(const StreamFormat& format);
+    [[nodiscard]] bool open(const StreamFormat& format);
     void close();
     bool isOpen() const { return engine_ != nullptr; }
 

@@ -20,13 +20,15 @@ public:
 
     void append(const std::uint8_t* bytes, std::size_t count);
 
-    // Moves complete frames, mended, to the end of *out: as many as are
-    // complete, but never more than maxFrames. False when the engine's bytes
-    // are not the frames of this stream; the assembler is then spoilt.
-    bool takeFrames(std::vector<std::uint8_t>* out, std::size_t maxFrames, std::size_t* framesTaken);
+    // Moves complete frames, mended, to the end of *out, and the length of
+    // each to the end of *lengths: as many as are complete, but never more
+    // than maxFrames. False when the engine's bytes are not the frames of
+    // this stream; the assembler is then spoilt.
+    [[nodiscard]] bool takeFrames(std::vector<std::uint8_t>* out, std::vector<std::uint16_t>* lengths,
+                                  std::size_t maxFrames, std::size_t* framesTaken);
 
 private:
-    bool mendFrame(std::uint8_t* frame, std::size_t length) const;
+    [[nodiscard]] bool mendFrame(std::uint8_t* frame, std::size_t length) const;
 
     StreamFormat format_;
     FrameHeader expected_;

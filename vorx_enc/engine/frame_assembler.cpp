@@ -1,9 +1,9 @@
-#include "frame_assembler.h"
+#include "engine/frame_assembler.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 #include "mpeg/side_info.h"
 
 namespace vorx {
@@ -32,7 +32,8 @@ void FrameAssembler::append(const std::uint8_t* bytes, std::size_t count) {
     pending_.insert(pending_.end(), bytes, bytes + count);
 }
 
-bool FrameAssembler::takeFrames(std::vector<std::uint8_t>* out, std::size_t maxFrames, std::size_t* framesTaken) {
+bool FrameAssembler::takeFrames(std::vector<std::uint8_t>* out, std::vector<std::uint16_t>* lengths,
+                                std::size_t maxFrames, std::size_t* framesTaken) {
     *framesTaken = 0;
     std::size_t start = 0;
     while (*framesTaken < maxFrames && pending_.size() - start >= kFrameHeaderBytes) {
@@ -51,6 +52,7 @@ bool FrameAssembler::takeFrames(std::vector<std::uint8_t>* out, std::size_t maxF
         if (!padded) frame[2] = static_cast<std::uint8_t>(frame[2] & ~2U);
         if (!mendFrame(frame, length)) return false;
         out->insert(out->end(), frame, frame + length);
+        lengths->push_back(static_cast<std::uint16_t>(length));
         start += length;
         ++*framesTaken;
     }

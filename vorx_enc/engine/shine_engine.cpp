@@ -1,4 +1,4 @@
-#include "shine_engine.h"
+#include "engine/shine_engine.h"
 
 extern "C" {
 #include <shine/layer3.h>

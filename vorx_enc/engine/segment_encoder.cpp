@@ -1,21 +1,22 @@
-#include "segment_encoder.h"
+#include "engine/segment_encoder.h"
 
 #include <limits>
 #include <new>
 #include <vector>
 
-#include "frame_assembler.h"
+#include "engine/frame_assembler.h"
 #include "vorx_enc/vorx_enc.h"
-#include "segment_grid.h"
-#include "shine_engine.h"
+#include "pipeline/segment_grid.h"
+#include "engine/shine_engine.h"
 
 namespace vorx {
 namespace {
 
 // Complete frames in the assembler go to *out until it holds `wanted`.
-bool collect(FrameAssembler* assembler, std::vector<std::uint8_t>* out, std::size_t wanted, std::size_t* taken) {
+[[nodiscard]] bool collect(FrameAssembler* assembler, std::vector<std::uint8_t>* out,
+                           std::vector<std::uint16_t>* lengths, std::size_t wanted, std::size_t* taken) {
     std::size_t now = 0;
-    if (!assembler->takeFrames(out, wanted - *taken, &now)) return false;
+    if (!assembler->takeFrames(out, lengths, wanted - *taken, &now)) return false;
     *taken += now;
     return true;
 }
@@ -25,10 +26,11 @@ struct EngineRun {
     ShineEngine engine;
     FrameAssembler assembler;
     std::vector<std::uint8_t> dropped;
+    std::vector<std::uint16_t> droppedLengths;
     std::vector<std::int16_t> silence;
 };
 
-ResultCode encodeFrames(EngineRun* run, SegmentInput& input, std::size_t framesDropped, SegmentOutput* output,
+[[nodiscard]] ResultCode encodeFrames(EngineRun* run, SegmentInput& input, std::size_t framesDropped, SegmentOutput* output,
                         const std::atomic<bool>& stop) {
     std::size_t droppedTaken = 0, keptTaken = 0;
     // Until the segment is complete its length is open: each real pass
@@ -45,7 +47,6 @@ ResultCode encodeFrames(EngineRun* run, SegmentInput& input, std::size_t framesD
             // last frame came out whole, nothing was kept back.
             if (input.framesGathered() < framesDropped) return kVorxEngineFault;
             keptWanted = input.framesGathered() - framesDropped;
-            output->framesKept = keptWanted;
             if (keptTaken == keptWanted) break;
             data = run->silence.data();
         }
@@ -53,16 +54,17 @@ ResultCode encodeFrames(EngineRun* run, SegmentInput& input, std::size_t framesD
         const std::uint8_t* bytes = run->engine.encodePass(data, &byteCount);
         if (real) input.passed(pass);
         if (bytes != nullptr) run->assembler.append(bytes, byteCount);
-        if (droppedTaken < framesDropped && !collect(&run->assembler, &run->dropped, framesDropped, &droppedTaken)) {
+        if (droppedTaken < framesDropped &&
+            !collect(&run->assembler, &run->dropped, &run->droppedLengths, framesDropped, &droppedTaken)) {
             return kVorxEngineFault;
         }
         if (droppedTaken == framesDropped &&
-            !collect(&run->assembler, &output->frames, keptWanted, &keptTaken)) {
+            !collect(&run->assembler, &output->frames, &output->frameLengths, keptWanted, &keptTaken)) {
             return kVorxEngineFault;
         }
         if (!real) break;
     }
-    return keptTaken == output->framesKept ? kVorxOk : kVorxEngineFault;
+    return keptTaken == keptWanted ? kVorxOk : kVorxEngineFault;
 }
 
 void encodeSegment(const StreamFormat& format, SegmentInput& input, std::size_t framesDropped,
@@ -71,11 +73,12 @@ void encodeSegment(const StreamFormat& format, SegmentInput& input, std::size_t 
     // Everything is allocated here, before the first frame: a failure now
     // leaves the segment as it was, for another thread to encode.
     EngineRun run;
-    input.prepare();
     output->frames.reserve(static_cast<std::size_t>(kSegmentInputFrames) * frameBytes);
+    output->frameLengths.reserve(static_cast<std::size_t>(kSegmentInputFrames));
     run.assembler.reset(format);
     run.assembler.reserve(4 * frameBytes);
     run.dropped.reserve(static_cast<std::size_t>(kPrimingFrames) * frameBytes);
+    run.droppedLengths.reserve(static_cast<std::size_t>(kPrimingFrames));
     run.silence.assign(std::size_t{kSamplesPerFrame} * channelCount(format.mode), 0);
     // The settings were checked at the stream's opening; the engine fails
     // only for memory.
@@ -87,7 +90,10 @@ void encodeSegment(const StreamFormat& format, SegmentInput& input, std::size_t 
     } catch (const std::bad_alloc&) {
         result = kVorxOutOfMemory;
     }
-    if (result != kVorxOk) std::vector<std::uint8_t>().swap(output->frames);
+    if (result != kVorxOk) {
+        std::vector<std::uint8_t>().swap(output->frames);
+        output->frameLengths.clear();
+    }
     output->result = result;
 }
 

@@ -1,0 +1,59 @@
+#ifndef VORX_ENC_SEGMENT_JOB_H
+#define VORX_ENC_SEGMENT_JOB_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vorx_enc/vorx_enc.h"
+#include "pipeline/frame_buffer.h"
+
+namespace vorx {
+
+// What an engine made of a segment: the kept frames one after another,
+// checked and mended, and the length of each, so that nobody reads their
+// headers again. Written by the one thread that encodes the segment, read
+// only once its job is done.
+struct SegmentOutput {
+    ResultCode result = kResultOk;
+    std::vector<std::uint8_t> frames;
+    std::vector<std::uint16_t> frameLengths;
+};
+
+// One entry of a stream's job table (see SegmentPipeline): a segment of the
+// segment grid on its way from the gathering thread to an engine and back.
+// Everything but `output` and the input frames below `pushed` is guarded by
+// the pipeline's mutex; those belong to the engine that took the job.
+struct SegmentJob {
+    enum class State { kQueued, kEncoding, kDone };
+
+    explicit SegmentJob(std::size_t inputFrames) : input(inputFrames) {}
+
+    // Ready for segment `segmentIndex`: a new job, or one handed out before,
+    // whose buffers are kept so that a long stream does not allocate them
+    // again for every segment.
+    void reset(std::uint64_t segmentIndex, std::size_t dropped) {
+        index = segmentIndex;
+        framesDropped = dropped;
+        pushed = 0;
+        complete = false;
+        engineWaits = false;
+        state = State::kQueued;
+        output.result = kResultOk;
+        output.frames.clear();
+        output.frameLengths.clear();
+    }
+
+    std::uint64_t index = 0;
+    std::size_t framesDropped = 0;    // known from the start
+    std::vector<FrameBuffer> input;   // a segment's input frames at most
+    std::size_t pushed = 0;           // input frames gathered so far
+    bool complete = false;            // no more input frames come
+    bool engineWaits = false;         // its engine waits for the next frame
+    State state = State::kQueued;     // kQueued: no engine has it yet
+    SegmentOutput output;
+};
+
+}  // namespace vorx
+
+#endif
