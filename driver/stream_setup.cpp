@@ -11,6 +11,7 @@
 #include "file_streams.h"
 #include "mapped_files.h"
 #include "fixed_stream_settings.h"
+#include "input_conversion.h"
 #include "sample_format.h"
 #include "wav_header.h"
 
@@ -151,13 +152,6 @@ WavByteSource sourceOf(std::FILE* input, bool seekable) {
     return source;
 }
 
-// note: until the conversion reaches the encoding loop, only the samples
-// the library is given are read, as they are.
-bool isTakenAsItIs(const InputFormat& input) {
-    return input.kind == SampleKind::pcm16 && input.validBits == 16 && input.sampleRate == 44100 &&
-           input.channels == 2;
-}
-
 // Before the output is created: a refused input leaves an earlier output
 // as it was. On success the input stands at its first sample.
 bool readInputHeader(EncodingRun& run) {
@@ -171,15 +165,13 @@ bool readInputHeader(EncodingRun& run) {
         platform::printText(stderr, "%s", wavRefusalMessage(layout, run.inputName).c_str());
         return false;
     }
-    if (!isTakenAsItIs(layout.input)) {
-        platform::printText(stderr, "Unsupported WAV file %s: %s; needs 44100 Hz, 2 channels, 16-bit PCM",
-                     run.inputName.c_str(), describeInputFormat(layout.input).c_str());
-        return false;
-    }
+    run.inputFormat = layout.input;
     run.dataLength = layout.dataLength;
     run.lengthMeasured = inputLength != kNoLength;
+    // As for a canonical file of the same samples, whatever chunks lie
+    // before the data: the header's bytes are never read as samples.
     run.progressLength =
-        run.lengthMeasured ? static_cast<std::int64_t>(layout.dataOffset + layout.dataLength) : kUnknownLength;
+        run.lengthMeasured ? static_cast<std::int64_t>(layout.dataLength + kCanonicalHeaderBytes) : kUnknownLength;
     return true;
 }
 
@@ -188,6 +180,7 @@ bool readInputHeader(EncodingRun& run) {
 bool setUpStream(EncodingRun& run) {
     if (!openInput(run)) return false;
     if (!readInputHeader(run)) return false;
+    if (!isTakenAsItIs(run.inputFormat) && !setUpConversion(run)) return false;
     if (!createOutput(run)) return false;
     if (!openEncodingStream(run)) return false;
     return obtainBuffers(run);
