@@ -114,9 +114,9 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
 }
 
 // Opened again, and looked at again: the name may lead elsewhere by now.
-ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame) {
+ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame, BusyFileWait* wait) {
     std::FILE* opened = nullptr;
-    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, &opened);
+    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, wait, &opened);
     if (openResult != kVorxOk) return openResult;
     File file(opened);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
@@ -131,9 +131,10 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     // and a terminal for a line.
     std::vector<std::uint8_t> infoFrame;
     InfoContents contents;
+    BusyFileWait wait;
     {
         std::FILE* opened = nullptr;
-        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &opened);
+        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &wait, &opened);
         if (openResult != kVorxOk) return openResult;
         File file(opened);
         FrameHeader infoHeader;
@@ -148,7 +149,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
         if (result != kVorxOk) return result;
     }
     fillInfoFrame(infoFrame.data(), contents);
-    return writeInfoFrame(fileName, infoFrame);
+    return writeInfoFrame(fileName, infoFrame, &wait);
 }
 
 }  // namespace vorx
