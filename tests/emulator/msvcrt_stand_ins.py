@@ -208,6 +208,18 @@ class Msvcrt(MsvcrtStdio):
         value = self.process.environment.get(self._string(0).decode())
         return 0 if value is None else m.data.cstring(self.process.encode(value))
 
+    def cr__putenv(self, m):
+        # "NAME=value" sets the variable, "NAME=" removes it; 0, or -1 for
+        # a string without "=".
+        name, equals, value = self._string(0).decode().partition("=")
+        if not equals or not name:
+            return 0xFFFFFFFF
+        if value:
+            self.process.environment[name] = value
+        else:
+            self.process.environment.pop(name, None)
+        return 0
+
     # Memory.
 
     def cr_malloc(self, m):
