@@ -11,6 +11,12 @@ or at work/output/ (the loader's ..\\..\\output\\ from the working directory
 work/a/b/), or nowhere; the input in work/a/b/. The native reference is run
 here, at test time, from the native build.
 
+A converted input takes the program's own conversion: a 44100 Hz ADPCM file,
+decoded without the resampler, gives the same bytes; a resampled file's
+MP3 is held to the native one by its decoded sound instead (SOUND_TOLERANCE),
+since the maths functions that libsoxr imports from msvcrt.dll are the
+host's here (msvcrt_stand_ins.py), not Windows' own.
+
 The cases with the library's default thread count run its workers as i386
 code on the emulated processors that the case gives the process, some with
 a forced switch between threads every so many instructions, and all end
@@ -20,6 +26,7 @@ creation fail after a number of threads.
 """
 
 import argparse
+import math
 import os
 import pty
 import re
@@ -38,6 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 try:
+    from decoded_mp3 import decoded_stereo
     from guest_files import PipeServer, console_screen
     from guest_threads import GuestDeadlock
     from machine import GuestFault
@@ -57,6 +65,14 @@ PROGRAM_ERROR_MODE = 0x0001 | 0x8000     # SEM_FAILCRITICALERRORS | SEM_NOOPENFI
 # A forced switch every this many instructions: thousands of switches in a
 # 20 s conversion, and the case still quick.
 SWITCH_EVERY = 50000
+# How far a resampled run's decoded MP3 may be from the native one's: the
+# difference's RMS at least this many dB below the native sound's, and no
+# sample apart by more than this much of full scale. Measured: 89.5 dB and
+# 6.6/32768 for 2 s of the tones from 48000 Hz; the same tones written at
+# 44100 Hz, which the resampler does not touch, are only 72 dB and
+# 23.6/32768 from them, and a shift by one sample is 22 dB.
+SOUND_TOLERANCE_DB = 80
+SOUND_TOLERANCE_PEAK = 16 / 32768
 
 
 @dataclass
@@ -88,6 +104,9 @@ class Case:
     # Why the run is known to hang at the process's end for now, if it is:
     # the case then passes only while it does, and fails once it ends.
     hangs_at_exit_until: str = None
+    # The MP3s are held to each other by their decoded sound, within the
+    # tolerance, not byte for byte.
+    by_sound: bool = False
 
 
 TAKE = "take.wav"
@@ -122,6 +141,10 @@ CASES = {
     "conversion_of_non_ascii_name": Case([NON_ASCII], "beside", NON_ASCII, 0, True),
     "conversion_of_chunked_wav": Case([TAKE], "beside", TAKE, 0, True, "chunked"),
     "refusal_of_mp3_payload": Case([TAKE], "beside", TAKE, 255, False, "mp3_payload"),
+    "conversion_of_adpcm_0x0011": Case([TAKE], "beside", TAKE, 0, True, "adpcm_0x0011", seconds=2),
+    # On 4 processors, so that the conversion's own threads run too.
+    "conversion_of_48000_hz": Case([TAKE], "beside", TAKE, 0, True, "rate_48000", seconds=2, by_sound=True,
+                                   processors=4),
     "default_threads_on_2_processors": threaded(20, 2),
     "default_threads_on_8_processors": threaded(20, 8),
     "default_threads_on_2_processors_switched": threaded(20, 2, switch_every=SWITCH_EVERY),
@@ -142,14 +165,15 @@ CASES = {
 }
 
 
-def tone_wav(native_bin, seconds=0.3, rate=44100):
-    """Two tones, 441 Hz left and 660 Hz right, behind the canonical 44-byte
-    header: written by the native build's make_tone_wav, the tests' one
+def tone_wav(native_bin, seconds=0.3, rate=44100, samples="pcm"):
+    """Two tones, 441 Hz left and 660 Hz right, as 16-bit PCM behind the
+    canonical 44-byte header (or in another of make_tone_wav's sample
+    formats): written by the native build's make_tone_wav, the tests' one
     writer of WAV files (the Windows build's is a Windows image)."""
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "tone.wav")
         subprocess.run([os.path.join(native_bin, "make_tone_wav"), path, str(seconds), "441", "660", "0.35",
-                        str(rate)], check=True)
+                        str(rate), samples], check=True)
         with open(path, "rb") as wav:
             return wav.read()
 
@@ -176,7 +200,9 @@ def mp3_payload_wav(native_bin, seconds=0.3):
 
 # Each makes its input with the native build's tool, from the case's length
 # in seconds.
-INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "mp3_payload": mp3_payload_wav}
+INPUTS = {"plain": tone_wav, "chunked": chunked_wav, "mp3_payload": mp3_payload_wav,
+          "adpcm_0x0011": lambda native_bin, seconds: tone_wav(native_bin, seconds, samples="adpcm-0x0011"),
+          "rate_48000": lambda native_bin, seconds: tone_wav(native_bin, seconds, rate=48000)}
 
 
 def lay_out(root, case, program, library, input_bytes):
@@ -443,6 +469,8 @@ def compare(case, native, emulated):
             continue
         if left is None or right is None:
             failures.append(f"{name} exists only on the {'Windows' if left is None else 'native'} side")
+        elif case.by_sound and name.endswith(".mp3"):
+            failures += compare_sound(name, left, right)
         else:
             first = next((i for i, (a, b) in enumerate(zip(left, right)) if a != b), min(len(left), len(right)))
             failures.append(f"{name}: native {len(left)} bytes, Windows {len(right)}, first difference at byte {first}")
@@ -452,6 +480,32 @@ def compare(case, native, emulated):
     if not case.makes_output and outputs:
         failures.append(f"the failed run left {outputs}")
     return failures
+
+
+def compare_sound(name, native, windows):
+    """The two MP3 files decoded: the same length, and the difference
+    within the tolerance."""
+    decoded = []
+    with tempfile.TemporaryDirectory() as scratch:
+        for side, content in (("native", native), ("windows", windows)):
+            path = os.path.join(scratch, side + ".mp3")
+            with open(path, "wb") as mp3:
+                mp3.write(content)
+            decoded.append(decoded_stereo(path))
+    left, right = decoded
+    if not left or len(left) != len(right):
+        return [f"{name}: decoded, native {len(left) // 2} frames, Windows {len(right) // 2}"]
+    differences = [a - b for a, b in zip(left, right)]
+    peak = max(abs(d) for d in differences)
+    difference_rms = math.sqrt(sum(d * d for d in differences) / len(differences))
+    sound_rms = math.sqrt(sum(a * a for a in left) / len(left))
+    below = 20 * math.log10(sound_rms / difference_rms) if difference_rms else math.inf
+    print(f"{name}: native {len(native)} bytes, Windows {len(windows)}; decoded {len(left) // 2} frames each, "
+          f"the difference {below:.1f} dB below the sound, its peak {peak * 32768:.1f}/32768")
+    if below < SOUND_TOLERANCE_DB or peak > SOUND_TOLERANCE_PEAK:
+        return [f"{name}: the decoded sound differs by more than {SOUND_TOLERANCE_DB} dB below it or "
+                f"{SOUND_TOLERANCE_PEAK * 32768:.0f}/32768 at a sample"]
+    return []
 
 
 def first_frame_length(data):
