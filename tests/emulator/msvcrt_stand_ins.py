@@ -294,12 +294,16 @@ class Msvcrt(MsvcrtStdio):
         self.memory.write(end, self._string(1) + b"\0")
         return self._arg(0)
 
-    def cr_strrchr(self, m):
+    def _find_character(self, last):
+        # The terminating NUL is found too, at the string's end.
         text, value = self._string(0), self._arg(1) & 0xFF
         if value == 0:
             return self._arg(0) + len(text)
-        found = text.rfind(bytes([value]))
+        found = text.rfind(bytes([value])) if last else text.find(bytes([value]))
         return 0 if found < 0 else self._arg(0) + found
+
+    def cr_strrchr(self, m):
+        return self._find_character(last=True)
 
     def cr_strstr(self, m):
         found = self._string(0).find(self._string(1))
@@ -351,11 +355,7 @@ class Msvcrt(MsvcrtStdio):
         return value + 32 if ord("A") <= value <= ord("Z") else value
 
     def cr_strchr(self, m):
-        text, value = self._string(0), self._arg(1) & 0xFF
-        if value == 0:
-            return self._arg(0) + len(text)
-        found = text.find(bytes([value]))
-        return 0 if found < 0 else self._arg(0) + found
+        return self._find_character(last=False)
 
     def cr__strdup(self, m):
         text = self._string(0)
