@@ -134,9 +134,9 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
 }
 
 // Opened again, and looked at again: the name may lead elsewhere by now.
-ResultCode writeInfoFrame(const char* fileName, const Frame& frame) {
+ResultCode writeInfoFrame(const char* fileName, const Frame& frame, BusyFileWait* wait) {
     std::FILE* opened = nullptr;
-    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, &opened);
+    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, wait, &opened);
     if (openResult != kVorxOk) return openResult;
     File file(opened);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
@@ -151,9 +151,10 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     // and a terminal for a line.
     Frame infoFrame;
     InfoContents contents;
+    BusyFileWait wait;
     {
         std::FILE* opened = nullptr;
-        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &opened);
+        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &wait, &opened);
         if (openResult != kVorxOk) return openResult;
         File file(opened);
         FrameHeader infoHeader;
@@ -168,7 +169,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
         if (result != kVorxOk) return result;
     }
     fillInfoFrame(infoFrame.data(), contents);
-    return writeInfoFrame(fileName, infoFrame);
+    return writeInfoFrame(fileName, infoFrame, &wait);
 }
 
 }  // namespace vorx
