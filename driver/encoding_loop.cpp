@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console_text.h"
 #include "encoder_entry_points.h"
 #include "file_streams.h"
 #include "progress_line.h"
@@ -36,6 +37,13 @@ std::size_t readChunk(EncodingRun& run, std::uint64_t dataLeft, bool* failed) {
     return count;
 }
 
+// The next chunk of converted samples, and the data bytes they stand for.
+std::size_t readConvertedChunk(EncodingRun& run, std::uint64_t* bytesConsumed, bool* failed) {
+    const std::size_t count = readConvertedSamples(*run.conversion, run.sampleBuffer, run.samplesPerChunk, failed);
+    *bytesConsumed = dataBytesConsumed(*run.conversion);
+    return count;
+}
+
 bool encodeAllChunks(EncodingRun& run) {
     const bool toConsole = platform::isConsole(stdout);
     ProgressLineCache progress;
@@ -45,9 +53,17 @@ bool encodeAllChunks(EncodingRun& run) {
     std::uint64_t bytesConsumed = 0;
     for (;;) {
         bool readFailed = false;
-        const std::size_t samplesRead = readChunk(run, dataLeft, &readFailed);
+        std::size_t samplesRead = 0;
+        if (run.conversion != nullptr) {
+            samplesRead = readConvertedChunk(run, &bytesConsumed, &readFailed);
+        } else {
+            samplesRead = readChunk(run, dataLeft, &readFailed);
+            const std::uint64_t bytesRead = std::uint64_t{samplesRead} * sizeof(std::int16_t);
+            bytesConsumed += bytesRead;
+            if (dataLeft != kNoLength) dataLeft -= bytesRead;
+        }
         if (readFailed) {
-            std::fprintf(stderr, "Error reading %s", run.inputName.c_str());
+            platform::printText(stderr, "Error reading %s", run.inputName.c_str());
             return false;
         }
         if (samplesRead == 0) return true;
@@ -58,14 +74,10 @@ bool encodeAllChunks(EncodingRun& run) {
             run.outputBuffer, &bytesProduced);
         if (result != kResultOk) {
             encoderEntryPoints.beCloseStream(run.stream);
-            std::fprintf(stderr, "beEncodeChunk() failed (%lu)", static_cast<unsigned long>(result));
+            platform::printText(stderr, "beEncodeChunk() failed (%lu)", static_cast<unsigned long>(result));
             return false;
         }
         if (!writeEncodedBytes(run, bytesProduced)) return false;
-
-        const std::uint64_t bytesRead = std::uint64_t{samplesRead} * sizeof(std::int16_t);
-        bytesConsumed += bytesRead;
-        if (dataLeft != kNoLength) dataLeft -= bytesRead;
         if (showProgress) printProgress(progress, bytesConsumed, run.progressLength, toConsole);
     }
 }
@@ -76,7 +88,7 @@ bool flushStream(EncodingRun& run) {
         encoderEntryPoints.beDeinitStream(run.stream, run.outputBuffer, &bytesProduced);
     if (result != kResultOk) {
         encoderEntryPoints.beCloseStream(run.stream);
-        std::fprintf(stderr, "beExitStream failed (%lu)", static_cast<unsigned long>(result));
+        platform::printText(stderr, "beExitStream failed (%lu)", static_cast<unsigned long>(result));
         return false;
     }
     return writeEncodedBytes(run, bytesProduced);
@@ -91,6 +103,8 @@ bool finish(EncodingRun& run) {
     run.sampleBuffer = nullptr;
     std::free(run.outputBuffer);
     run.outputBuffer = nullptr;
+    if (run.conversion != nullptr) destroySampleConversion(run.conversion);
+    run.conversion = nullptr;
 
     std::fclose(run.input);
     run.input = nullptr;

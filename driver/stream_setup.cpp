@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console_text.h"
 #include "encoder_entry_points.h"
 #include "file_kind.h"
 #include "file_streams.h"
 #include "mapped_files.h"
 #include "fixed_stream_settings.h"
+#include "input_conversion.h"
 #include "sample_format.h"
 #include "wav_header.h"
 
@@ -26,12 +28,12 @@ char inputStreamBuffer[kStreamBufferBytes];
 char outputStreamBuffer[kStreamBufferBytes];
 
 bool inputFails(const char* name) {
-    std::fprintf(stderr, "Error opening %s", name);
+    platform::printText(stderr, "Error opening %s", name);
     return false;
 }
 
 bool outputFails(const char* name) {
-    std::fprintf(stderr, "Error creating file %s", name);
+    platform::printText(stderr, "Error creating file %s", name);
     return false;
 }
 
@@ -44,7 +46,7 @@ bool isStandardOutputOrError(const char* name) {
 bool openInput(EncodingRun& run) {
     const char* name = run.inputName.c_str();
     if (isStandardOutputOrError(name)) return inputFails(name);
-    run.input = std::fopen(name, "rb");
+    run.input = platform::openFile(name, "rb");
     if (run.input == nullptr) return inputFails(name);
     // Set before any other use of the stream, as setvbuf requires. A refusal
     // only leaves the default buffer, so its result is not tested.
@@ -74,7 +76,7 @@ bool createOutput(EncodingRun& run) {
     if (platform::namesOpenFile(run.input, name)) return outputFails(name);
     if (platform::namesMappedFile(name)) return outputFails(name);
     if (isStandardOutputOrError(name)) return outputFails(name);
-    run.output = std::fopen(name, outputMode(name));
+    run.output = platform::openFile(name, outputMode(name));
     if (run.output == nullptr) return outputFails(name);
     std::setvbuf(run.output, outputStreamBuffer, _IOFBF, kStreamBufferBytes);
     return true;
@@ -86,7 +88,7 @@ bool openEncodingStream(EncodingRun& run) {
         &settings, &run.samplesPerChunk, &run.outputBufferSize, &run.stream);
     if (result != kResultOk) {
         // %lu wants an unsigned long, which is 64 bits on Linux.
-        std::fprintf(stderr, "Error opening encoding stream (%lu)", static_cast<unsigned long>(result));
+        platform::printText(stderr, "Error opening encoding stream (%lu)", static_cast<unsigned long>(result));
         return false;
     }
     return true;
@@ -150,35 +152,26 @@ WavByteSource sourceOf(std::FILE* input, bool seekable) {
     return source;
 }
 
-// note: until the conversion reaches the encoding loop, only the samples
-// the library is given are read, as they are.
-bool isTakenAsItIs(const InputFormat& input) {
-    return input.kind == SampleKind::pcm16 && input.validBits == 16 && input.sampleRate == 44100 &&
-           input.channels == 2;
-}
-
 // Before the output is created: a refused input leaves an earlier output
 // as it was. On success the input stands at its first sample.
 bool readInputHeader(EncodingRun& run) {
     const std::uint64_t inputLength = measureInput(run.input);
     const WavLayout layout = readWavHeader(sourceOf(run.input, inputLength != kNoLength), inputLength);
     if (std::ferror(run.input) != 0) {
-        std::fprintf(stderr, "Error reading %s", run.inputName.c_str());
+        platform::printText(stderr, "Error reading %s", run.inputName.c_str());
         return false;
     }
     if (layout.verdict != WavVerdict::accepted) {
-        std::fputs(wavRefusalMessage(layout, run.inputName).c_str(), stderr);
+        platform::printText(stderr, "%s", wavRefusalMessage(layout, run.inputName).c_str());
         return false;
     }
-    if (!isTakenAsItIs(layout.input)) {
-        std::fprintf(stderr, "Unsupported WAV file %s: %s; needs 44100 Hz, 2 channels, 16-bit PCM",
-                     run.inputName.c_str(), describeInputFormat(layout.input).c_str());
-        return false;
-    }
+    run.inputFormat = layout.input;
     run.dataLength = layout.dataLength;
     run.lengthMeasured = inputLength != kNoLength;
+    // As for a canonical file of the same samples, whatever chunks lie
+    // before the data: the header's bytes are never read as samples.
     run.progressLength =
-        run.lengthMeasured ? static_cast<std::int64_t>(layout.dataOffset + layout.dataLength) : kUnknownLength;
+        run.lengthMeasured ? static_cast<std::int64_t>(layout.dataLength + kCanonicalHeaderBytes) : kUnknownLength;
     return true;
 }
 
@@ -187,6 +180,7 @@ bool readInputHeader(EncodingRun& run) {
 bool setUpStream(EncodingRun& run) {
     if (!openInput(run)) return false;
     if (!readInputHeader(run)) return false;
+    if (!isTakenAsItIs(run.inputFormat) && !setUpConversion(run)) return false;
     if (!createOutput(run)) return false;
     if (!openEncodingStream(run)) return false;
     return obtainBuffers(run);

@@ -74,6 +74,17 @@ using fake_encoder::logCall;
     std::fclose(file);
 }
 
+// The samples exactly as the program handed them over, so that a test can
+// check a conversion before any encoding.
+[[maybe_unused]] void recordSamples(const std::int16_t* samples, std::uint32_t count) {
+    const std::string& path = activePlan().samplesFile;
+    if (path.empty() || count == 0) return;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) return;
+    std::fwrite(samples, sizeof *samples, count, file);
+    std::fclose(file);
+}
+
 // Logged as the library is loaded, before any call: a test sees which
 // variant the program loaded, and that it loaded only one.
 const bool loadLogged = (logCall("loaded variant=" VORX_FAKE_VARIANT), true);
@@ -123,6 +134,7 @@ ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sample
     logCall(format("beEncodeChunk handle=%" PRIu32 " samples=%" PRIu32 " checksum=%016" PRIx64
                    " stdoutPending=%lld",
                    stream, sampleCount, checksum, fake_encoder::pendingStandardOutput()));
+    recordSamples(samples, sampleCount);
     const fake_encoder::FakePlan& plan = activePlan();
     ++encodeCalls;
     if (encodeCalls == plan.cutAtChunk && !plan.cutFile.empty()) {

@@ -62,6 +62,10 @@ bool apply(FakePlan& plan, const std::string& key, const std::string& value) {
         plan.logPath = value;
         return true;
     }
+    if (key == "samplesFile") {
+        plan.samplesFile = value;
+        return true;
+    }
     if (key == "cutFile") {
         plan.cutFile = value;
         return true;

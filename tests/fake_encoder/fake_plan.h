@@ -13,6 +13,8 @@
 //   homepage                                      the version record
 //   versionRecord=untouched                       beVersion writes nothing
 //   log                                           file that every call is appended to
+//   samplesFile                                   file that every chunk's samples are appended to,
+//                                                 as the 16-bit values the library was given
 //   cutFile, cutAtChunk, cutTo                    at that beEncodeChunk call, cut the file
 //                                                 to that many bytes (another program's doing)
 
@@ -50,6 +52,7 @@ struct FakePlan {
     std::string homepage = "fake.invalid";
 
     std::string logPath;
+    std::string samplesFile;
     std::string cutFile;
     std::uint32_t cutAtChunk = 0;
     std::uint64_t cutTo = 0;

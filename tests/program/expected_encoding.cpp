@@ -72,7 +72,8 @@ ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::Fa
                                 std::size_t dataOffset, std::size_t dataLength) {
     ExpectedEncoding expected;
     fake_encoder::EncodedByteStream stream;
-    const std::size_t dataEnd = dataOffset + dataLength;
+    // Measured against a canonical file of the same samples, whatever the header holds.
+    const std::size_t progressLength = dataLength + kWavHeaderBytes;
     std::uint32_t call = 0;
     forEachChunk(dataLength, plan.samplesPerChunk, [&](std::uint64_t offset, std::uint64_t bytes) {
         ++call;
@@ -83,7 +84,7 @@ ExpectedEncoding expectEncoding(const std::string& input, const fake_encoder::Fa
         expected.encodeFailed = plan.encodeResultFor(call) != 0;
         if (expected.encodeFailed) return false;
         expected.encodedBytes += chunk;
-        expected.progress += progressLine(offset + bytes, dataEnd);
+        expected.progress += progressLine(offset + bytes, progressLength);
         return true;
     });
     if (expected.encodeFailed) return expected;

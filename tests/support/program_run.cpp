@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -168,6 +169,17 @@ void prepare(Streams& streams, int number, const StreamConnection& connection,
         if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(126);
         }
+    }
+    if (launch.oneProcessor) {
+        // The processor the test runs on now, so that the program gets one
+        // it is allowed.
+        cpu_set_t allowed;
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+        std::size_t first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed)) ++first;
+        CPU_ZERO(&allowed);
+        CPU_SET(first, &allowed);
+        if (::sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
     }
     ::execve(launch.executable.c_str(), argv, envp);
     _exit(127);

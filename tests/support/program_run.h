@@ -41,6 +41,9 @@ struct Launch {
     // program; unset for none.
     bool fileSizeLimited = false;
     std::uint64_t fileSizeLimit = 0;
+    // Runs the program on one processor only: it then starts one thread of
+    // conversion where it would start several.
+    bool oneProcessor = false;
 };
 
 struct ProgramRun {

@@ -5,7 +5,11 @@
 #   memcheck_run.sh complete <vorx_demo> <make_tone_wav>
 #       a complete conversion: no memcheck error, and no block lost. What
 #       stays reachable at the end must all be the dynamic loader's record
-#       of the encoder library, which is never unloaded by design.
+#       of the encoder library, which is never unloaded by design, and what
+#       libraries' own initialisers took as they were loaded.
+#   memcheck_run.sh resampled <vorx_demo> <make_tone_wav>
+#       the same for a 48000 Hz input, which goes through the conversion's
+#       threads and resampler and is released with them.
 #   memcheck_run.sh full-medium <vorx_demo> <make_tone_wav>
 #       a conversion onto /dev/full: the write error, status 255, and no
 #       memcheck error. A failed run leaves its release to the end of the
@@ -16,7 +20,12 @@ mode=$1 program=$2 make_tone_wav=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$make_tone_wav" take.wav 5
+if [ "$mode" = resampled ]; then
+  "$make_tone_wav" take.wav 3 440 660 0.5 48000
+  mode=complete
+else
+  "$make_tone_wav" take.wav 5
+fi
 
 options=(--error-exitcode=99 --track-origins=yes --num-callers=40 --log-file=memcheck.log)
 case $mode in
@@ -45,7 +54,7 @@ case $mode in
     # Every loss record of reachable blocks, up to its blank line, must have
     # been allocated under dlopen.
     awk '/are still reachable in loss record/ { inRecord = 1; byLoader = 0; next }
-         inRecord && /dlopen/ { byLoader = 1 }
+         inRecord && /dlopen|_dl_init/ { byLoader = 1 }
          inRecord && /^==[0-9]+== $/ { if (!byLoader) bad = 1; inRecord = 0 }
          END { exit bad }' memcheck.log || fail "blocks other than the loader's are still reachable"
     echo "memcheck complete: no error, nothing lost; reachable at exit:"

@@ -35,7 +35,7 @@ bool startsWith(const std::string& text, const std::string& start) {
 // What the program says on a whole run with this library: its banner, then
 // a progress line per chunk, the last one for every sample of the input
 // (inputBytes counts the header of headerBytes and the data, not what
-// follows the data).
+// follows the data), measured as for a canonical file of those samples.
 void expectRunReport(const ProgramRun& run, std::size_t inputBytes, std::size_t headerBytes = 44) {
     ASSERT_EQ(run.terminatingSignal, 0);
     EXPECT_EQ(run.exitStatus, 0);
@@ -64,7 +64,7 @@ void expectRunReport(const ProgramRun& run, std::size_t inputBytes, std::size_t 
     if (inputBytes > headerBytes) {
         std::snprintf(expected, sizeof expected, "Done: %0.2f%%     \r",
                       static_cast<double>((inputBytes - headerBytes) / 2 * 2) * 100.0 /
-                          static_cast<double>(inputBytes));
+                          static_cast<double>(inputBytes - headerBytes + 44));
     }
     EXPECT_EQ(lastLine, expected);
 }
@@ -352,6 +352,53 @@ TEST_F(MainJob, AnOutputFifoGetsTheWholeStreamAndTheRunEnds) {
     EXPECT_TRUE(std::equal(delivered.begin() + kInfoFrameBytes, delivered.end(),
                            reference.begin() + kInfoFrameBytes));
     EXPECT_FALSE(std::equal(delivered.begin(), delivered.begin() + kInfoFrameBytes, reference.begin()));
+}
+
+// A converted file's MP3 depends on the file alone: not on the library's
+// threads, nor on the conversion's (one processor gives it one thread),
+// nor on the run, nor on the settings that libsoxr would take from the
+// environment (another SIMD path, coefficients interpolated otherwise). Decoded, it holds the resampled length, each side's tone
+// in place.
+TEST_F(MainJob, AConvertedFileGivesTheSameBytesWhateverTheThreads) {
+    tone_wav::Tone tone;  // 440 Hz left, 660 Hz right
+    tone.seconds = 3.01;
+    tone.sampleRate = 48000;
+    ASSERT_TRUE(writeTake(tone));
+    struct Variant {
+        const char* label;
+        const char* threads;  // VORX_ENC_THREADS, or null for the default
+        bool oneProcessor;
+        const char* setting = nullptr;  // NAME=value, or null for none
+    };
+    const Variant variants[] = {{"default", nullptr, false},
+                                {"1 library thread", "1", false},
+                                {"4 library threads", "4", false},
+                                {"one processor", nullptr, true},
+                                {"one processor, 4 library threads", "4", true},
+                                {"libsoxr's plain engine", nullptr, false, "SOXR_USE_SIMD=0"},
+                                {"libsoxr's interpolation", nullptr, false, "SOXR_COEF_INTERP=2"},
+                                {"default again", nullptr, false}};
+    std::vector<std::uint8_t> first;
+    for (const Variant& variant : variants) {
+        Launch launch = launchOnTake();
+        if (variant.threads != nullptr) launch.environment.push_back(std::string("VORX_ENC_THREADS=") + variant.threads);
+        if (variant.setting != nullptr) launch.environment.push_back(variant.setting);
+        launch.oneProcessor = variant.oneProcessor;
+        const ProgramRun run = runProgram(launch, dir.root());
+        ASSERT_EQ(run.exitStatus, 0) << variant.label << ": " << run.standardError;
+        EXPECT_NE(run.standardOutput.find("\nConverting 48000 Hz, 2 channels, 16-bit to 44100 Hz, 2 channels, 16-bit\n"
+                                          "Done: "),
+                  std::string::npos)
+            << run.standardOutput;
+        const std::vector<std::uint8_t> bytes = mp3_check::readFile(dir.path("take.wav.mp3"));
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first) << variant.label;
+    }
+    const mp3_check::Decoded decoded = mp3_check::decodeFile(dir.path("take.wav.mp3"), true);
+    ASSERT_EQ(decoded.channels, 2);
+    const long long expected = std::llround(static_cast<double>(inputSamples()) * 44100.0 / 48000.0);
+    EXPECT_NEAR(static_cast<double>(decoded.samples.size() / 2), static_cast<double>(expected), 1.0);
+    expectEachToneOnItsOwnSide(decoded);
 }
 
 TEST_F(MainJob, AnInputWithoutSamplesMakesAnEmptyFile) {

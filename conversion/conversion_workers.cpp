@@ -1,0 +1,67 @@
+#include "conversion_workers.h"
+
+#include <exception>
+
+namespace {
+
+void workUntilStopped(ConversionWorkers& workers, unsigned worker) {
+    std::unique_lock<std::mutex> held(workers.lock);
+    std::deque<ConversionTask*>& mine = workers.pending[worker];
+    for (;;) {
+        workers.taskWaiting.wait(held, [&] { return workers.stopping || !mine.empty(); });
+        if (mine.empty()) return;
+        ConversionTask* task = mine.front();
+        mine.pop_front();
+        held.unlock();
+        task->run(worker);
+        held.lock();
+        task->done = true;
+        workers.taskDone.notify_all();
+    }
+}
+
+}  // namespace
+
+unsigned startConversionWorkers(ConversionWorkers& workers, unsigned count) {
+    // Every queue exists before any thread looks at its own.
+    try {
+        workers.pending.resize(count);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    for (unsigned worker = 0; worker < count; ++worker) {
+        // note: std::thread reports a system without threads to spare by
+        // throwing; the conversion then goes on with the ones it has.
+        try {
+            workers.threads.emplace_back(workUntilStopped, std::ref(workers), worker);
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    return static_cast<unsigned>(workers.threads.size());
+}
+
+void submitConversionTask(ConversionWorkers& workers, ConversionTask& task, unsigned worker) {
+    {
+        std::lock_guard<std::mutex> held(workers.lock);
+        task.done = false;
+        workers.pending[worker].push_back(&task);
+    }
+    // All wake and look: each waits for its own queue only.
+    workers.taskWaiting.notify_all();
+}
+
+void waitForConversionTask(ConversionWorkers& workers, ConversionTask& task) {
+    std::unique_lock<std::mutex> held(workers.lock);
+    workers.taskDone.wait(held, [&] { return task.done; });
+}
+
+void stopConversionWorkers(ConversionWorkers& workers) {
+    {
+        std::lock_guard<std::mutex> held(workers.lock);
+        workers.stopping = true;
+    }
+    workers.taskWaiting.notify_all();
+    for (std::thread& thread : workers.threads) thread.join();
+    workers.threads.clear();
+}
