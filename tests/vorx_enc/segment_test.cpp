@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,18 +216,27 @@ TEST(WorkerCount, FollowsTheAffinityMask) {
     EXPECT_LE(vorx::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 
-std::size_t threadsOfThisProcess() {
-    std::size_t count = 0;
+// The ids of this process's threads. A thread just joined may still be
+// listed for a moment, so sets are compared, never counts.
+std::set<std::string> threadsOfThisProcess() {
+    std::set<std::string> ids;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
+        ids.insert(entry.path().filename().string());
     }
+    return ids;
+}
+
+std::size_t threadsNotIn(const std::set<std::string>& threads, const std::set<std::string>& known) {
+    std::size_t count = 0;
+    for (const std::string& id : threads) count += known.count(id) == 0 ? 1U : 0U;
     return count;
 }
 
 // Feeds a stream enough for many segments and reports the threads seen
-// while it is open and after it is closed, unflushed.
-void threadsWhileOpenAndAfterClose(std::size_t* whileOpen, std::size_t* afterClose) {
+// while it is open, and closes it, unflushed, waiting until no thread is
+// left that was not there before: a worker that close() did not join would
+// keep the case waiting until its TIMEOUT.
+void threadsWhileOpenAndAfterClose(const std::set<std::string>& before, std::set<std::string>* whileOpen) {
     StreamSettings settings = fixedStreamSettings();
     std::uint32_t chunk = 0, bufferSize = 0;
     StreamHandle stream = 0;
@@ -239,29 +249,27 @@ void threadsWhileOpenAndAfterClose(std::size_t* whileOpen, std::size_t* afterClo
     }
     *whileOpen = threadsOfThisProcess();
     ASSERT_EQ(beCloseStream(stream), kVorxOk);
-    *afterClose = threadsOfThisProcess();
+    while (threadsNotIn(threadsOfThisProcess(), before) > 0) std::this_thread::yield();
 }
 
 TEST(WorkerThreads, OneThreadStartsNoneAndCloseJoinsAllOfThem) {
     // A sanitizer starts a thread of its own along with the process's
     // first: let that happen before counting.
     std::thread([] {}).join();
-    const std::size_t before = threadsOfThisProcess();
-    std::size_t whileOpen = 0, afterClose = 0;
+    const std::set<std::string> before = threadsOfThisProcess();
+    std::set<std::string> whileOpen;
     {
         const ThreadSetting setting("1");
-        threadsWhileOpenAndAfterClose(&whileOpen, &afterClose);
+        threadsWhileOpenAndAfterClose(before, &whileOpen);
     }
-    EXPECT_EQ(whileOpen, before);
-    EXPECT_EQ(afterClose, before);
+    EXPECT_EQ(threadsNotIn(whileOpen, before), 0U);
     {
         const ThreadSetting setting("4");
-        threadsWhileOpenAndAfterClose(&whileOpen, &afterClose);
+        threadsWhileOpenAndAfterClose(before, &whileOpen);
     }
     // Workers are started as segments wait for them: up to four.
-    EXPECT_GT(whileOpen, before);
-    EXPECT_LE(whileOpen, before + 4);
-    EXPECT_EQ(afterClose, before);
+    EXPECT_GT(threadsNotIn(whileOpen, before), 0U);
+    EXPECT_LE(threadsNotIn(whileOpen, before), 4U);
 }
 
 // The program's failure paths return from main with the stream open.
