@@ -42,14 +42,15 @@ std::uint64_t byteOfBlock(const SampleConversion& c, std::uint64_t block) {
 // (continuous) the job takes every frame that comes, in order.
 void keepOutput(const SampleConversion& c, ConversionJob& job, const float* frames, std::int64_t first,
                 std::uint64_t count) {
-    const std::int64_t end = std::min(first + static_cast<std::int64_t>(count), static_cast<std::int64_t>(
-                                                                                   std::min<std::uint64_t>(job.outputEnd, INT64_MAX)));
-    const std::int64_t begin = std::max(first, static_cast<std::int64_t>(job.outputFirst));
+    const auto jobFirst = static_cast<std::int64_t>(job.outputFirst);
+    const auto jobEnd = static_cast<std::int64_t>(std::min<std::uint64_t>(job.outputEnd, INT64_MAX));
+    const std::int64_t begin = std::max(first, jobFirst);
+    const std::int64_t end = std::min(first + static_cast<std::int64_t>(count), jobEnd);
     if (begin >= end) return;
     const auto kept = static_cast<std::size_t>(end - begin);
     if (c.continuous) job.output.resize(job.output.size() + kept * 2);
     const float* from = frames + static_cast<std::size_t>(begin - first) * c.mix.outputChannels;
-    std::int16_t* to = job.output.data() + static_cast<std::size_t>(begin - static_cast<std::int64_t>(job.outputFirst)) * 2;
+    std::int16_t* to = job.output.data() + static_cast<std::size_t>(begin - jobFirst) * 2;
     const auto firstFrame = static_cast<std::uint64_t>(begin);
     if (c.mix.outputChannels == 1) {
         ditherMonoToStereo16Bits(from, kept, firstFrame, to);
@@ -58,8 +59,7 @@ void keepOutput(const SampleConversion& c, ConversionJob& job, const float* fram
     }
 }
 
-// Where the lane's next output frame lies in the output, and how many it
-// has made in this job.
+// Where the lane's next output frame lies in the output.
 struct LaneOutput {
     std::int64_t next = 0;
 };
@@ -293,7 +293,11 @@ bool setUpJobs(SampleConversion& c, unsigned jobCount) {
     // The largest a job of the plan gets, so that no job allocates.
     const std::uint64_t frames = c.plan.blockFrames + 2 * c.plan.overlapFrames + 2 * c.format.framesPerBlock;
     const auto bytes = static_cast<std::size_t>(divideRoundingUp(frames, c.format.framesPerBlock) * c.format.blockBytes);
-    const auto samples = static_cast<std::size_t>(outputFramesOf(c.plan, c.plan.blockFrames) + 1) * 2;
+    // In one piece a job also takes what the resampler held back from the
+    // one before, and the last one its tail: far less than this margin.
+    const std::uint64_t margin = c.continuous ? 16384 : 1;
+    const auto samples = static_cast<std::size_t>(outputFramesOf(c.plan, c.plan.blockFrames) + margin) * 2;
+    c.window.reserve(bytes + c.format.blockBytes);
     for (unsigned i = 0; i < jobCount; ++i) {
         ConversionJob* job = new (std::nothrow) ConversionJob;
         if (job == nullptr) return false;
