@@ -15,7 +15,6 @@ std::vector<std::uint8_t> encode(const StreamSettings& settings, const std::vect
     vorx::ShineEngine engine;
     if (vorx::readSettings(settings, &format) != kVorxOk || !engine.open(format)) return {};
     vorx::FrameAssembler assembler;
-    assembler.reset(format);
     const unsigned channels = vorx::channelCount(format.mode);
     const std::size_t values = std::size_t{vorx::kSamplesPerFrame} * channels;
     const std::uint64_t fed = (samples.size() + channels - 1) / channels;
@@ -23,8 +22,13 @@ std::vector<std::uint8_t> encode(const StreamSettings& settings, const std::vect
         samples.empty() ? 0
                         : (fed + vorx::kEngineDelay + vorx::kDecoderDelay + vorx::kSamplesPerFrame - 1) /
                               vorx::kSamplesPerFrame;
-    std::vector<std::uint8_t> out;
-    std::vector<std::uint16_t> lengths;
+    vorx::BoundedVector<std::uint8_t> out;
+    vorx::BoundedVector<std::uint16_t> lengths;
+    const auto frameCount = static_cast<std::size_t>(frames);
+    if (!assembler.reset(format) || !out.reserve(frameCount * vorx::largestFrameBytes(format)) ||
+        !lengths.reserve(frameCount)) {
+        return {};
+    }
     std::size_t taken = 0;
     std::vector<std::int16_t> pass(values);
     // One pass past the last frame pushes out the bytes the engine keeps back.
@@ -39,12 +43,12 @@ std::vector<std::uint8_t> encode(const StreamSettings& settings, const std::vect
         }
         std::size_t byteCount = 0;
         const std::uint8_t* bytes = engine.encodePass(pass.data(), &byteCount);
-        if (bytes != nullptr) assembler.append(bytes, byteCount);
+        if (bytes != nullptr && !assembler.append(bytes, byteCount)) return {};
         std::size_t now = 0;
         if (!assembler.takeFrames(&out, &lengths, static_cast<std::size_t>(frames) - taken, &now)) return {};
         taken += now;
     }
-    return taken == frames ? out : std::vector<std::uint8_t>();
+    return taken == frames ? std::vector<std::uint8_t>(out.begin(), out.end()) : std::vector<std::uint8_t>();
 }
 
 }  // namespace continuous_encoding

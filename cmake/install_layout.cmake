@@ -18,7 +18,9 @@ install(TARGETS vorx_enc EXPORT vorx_enc_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 set_target_properties(vorx_enc_header PROPERTIES EXPORT_NAME headers)
 install(TARGETS vorx_enc_header EXPORT vorx_enc_targets)
-install(FILES include/vorx_enc/vorx_enc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorx_enc)
+if(NOT WIN32)
+  install(FILES include/vorx_enc/vorx_enc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorx_enc)
+endif()
 if(MINGW)
   install(FILES ${VORX_ENC_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
@@ -27,11 +29,30 @@ endif()
 # ${doc_dir} (share/doc/vorx_demo/; the zip's root on Windows), so that every
 # link between them leads to a file of the install
 # (tests/build_checks/installed_links.py).
-install(FILES README.md LICENSE THIRD_PARTY_NOTICES.txt DESTINATION ${doc_dir})
-install(FILES docs/vorx_enc.md docs/files_and_failures.md docs/windows.md docs/benchmarks.md
-  DESTINATION ${doc_dir}/docs)
-install(FILES bench/RESULTS.md DESTINATION ${doc_dir}/bench)
-install(FILES examples/encode_wav.c DESTINATION ${doc_dir}/examples)
+# On Windows every text file in CR LF line ends, and the README the zip's
+# own, for a Windows user (cmake/windows_text_files.cmake).
+set(documents LICENSE THIRD_PARTY_NOTICES.txt docs/vorx_enc.md docs/files_and_failures.md docs/windows.md
+  docs/benchmarks.md bench/RESULTS.md examples/encode_wav.c)
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/cmake/windows_text_files.cmake)
+  vorx_windows_readme(readme)
+  install(FILES ${readme} DESTINATION ${doc_dir})
+  foreach(document IN LISTS documents ITEMS include/vorx_enc/vorx_enc.h)
+    vorx_windows_text(${document} copy)
+    get_filename_component(folder ${document} DIRECTORY)
+    if(document MATCHES "^include/")
+      install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorx_enc)
+    else()
+      install(FILES ${copy} DESTINATION ${doc_dir}/${folder})
+    endif()
+  endforeach()
+else()
+  install(FILES README.md DESTINATION ${doc_dir})
+  foreach(document IN LISTS documents)
+    get_filename_component(folder ${document} DIRECTORY)
+    install(FILES ${document} DESTINATION ${doc_dir}/${folder})
+  endforeach()
+endif()
 
 if(WIN32)
   return()

@@ -4,5 +4,8 @@
 # the .lib is called.
 #
 #   cmake -DLINKER_DEF=... -DDLL_NAME=... -DOUTPUT=... -P module_definition.cmake
+# In CR LF line ends, as every text file of the Windows zip.
 file(READ ${LINKER_DEF} exports)
-file(WRITE ${OUTPUT} "LIBRARY ${DLL_NAME}\n${exports}")
+string(REPLACE "\r\n" "\n" exports "${exports}")
+string(REPLACE "\n" "\r\n" exports "LIBRARY ${DLL_NAME}\n${exports}")
+file(WRITE ${OUTPUT} "${exports}")

@@ -14,6 +14,16 @@ struct Resampler {
     unsigned channels = 0;
 };
 
+// The settings that libsoxr reads from the environment as it sets a
+// resampler up, over what the program asks for: its SIMD path, its
+// coefficients' interpolation, its transform and buffer sizes, threads of
+// its own, a trace on standard error. Each would make the MP3 depend on
+// more than the file, so the program drops them before its first thread.
+inline constexpr const char* kLibsoxrEnvironmentSettings[] = {
+    "SOXR_USE_SIMD",     "SOXR_USE_SIMD32",   "SOXR_USE_SIMD64",    "SOXR_COEF_INTERP",
+    "SOXR_MIN_DFT_SIZE", "SOXR_LARGE_DFT_SIZE", "SOXR_COEFS_SIZE",  "SOXR_NUM_THREADS",
+    "SOXR_STRICT_BUF",   "SOXR_NOSMALLINTOPT", "SOXR_TRACE"};
+
 // Sets one up for inputRate to 44100 Hz; on failure *error has libsoxr's
 // reason and the resampler stays empty.
 bool createResampler(Resampler& resampler, std::uint32_t inputRate, unsigned channels, std::string* error);

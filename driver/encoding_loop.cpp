@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console_text.h"
 #include "encoder_entry_points.h"
 #include "file_streams.h"
 #include "progress_line.h"
@@ -62,7 +63,7 @@ bool encodeAllChunks(EncodingRun& run) {
             if (dataLeft != kNoLength) dataLeft -= bytesRead;
         }
         if (readFailed) {
-            std::fprintf(stderr, "Error reading %s", run.inputName.c_str());
+            platform::printText(stderr, "Error reading %s", run.inputName.c_str());
             return false;
         }
         if (samplesRead == 0) return true;
@@ -73,7 +74,7 @@ bool encodeAllChunks(EncodingRun& run) {
             run.outputBuffer, &bytesProduced);
         if (result != kResultOk) {
             encoderEntryPoints.beCloseStream(run.stream);
-            std::fprintf(stderr, "beEncodeChunk() failed (%lu)", static_cast<unsigned long>(result));
+            platform::printText(stderr, "beEncodeChunk() failed (%lu)", static_cast<unsigned long>(result));
             return false;
         }
         if (!writeEncodedBytes(run, bytesProduced)) return false;
@@ -87,7 +88,7 @@ bool flushStream(EncodingRun& run) {
         encoderEntryPoints.beDeinitStream(run.stream, run.outputBuffer, &bytesProduced);
     if (result != kResultOk) {
         encoderEntryPoints.beCloseStream(run.stream);
-        std::fprintf(stderr, "beExitStream failed (%lu)", static_cast<unsigned long>(result));
+        platform::printText(stderr, "beExitStream failed (%lu)", static_cast<unsigned long>(result));
         return false;
     }
     return writeEncodedBytes(run, bytesProduced);

@@ -6,7 +6,9 @@
 #include "encoder_entry_points.h"
 #include "encoding_loop.h"
 #include "encoding_run.h"
+#include "environment.h"
 #include "error_dialogs.h"
+#include "resampler.h"
 #include "standard_streams.h"
 #include "stream_setup.h"
 #include "version_banner.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     if (!platform::openMissingStandardStreams()) return kExitFailure;
     platform::outliveConsoleReader();
     platform::turnOffErrorDialogs();
+    for (const char* setting : kLibsoxrEnvironmentSettings) platform::removeEnvironmentVariable(setting);
 
     if (!readCommandLine(argc, argv, run)) return kExitFailure;
     if (!bindEncoderLibrary()) return kExitFailure;

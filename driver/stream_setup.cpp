@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console_text.h"
 #include "encoder_entry_points.h"
 #include "file_kind.h"
 #include "file_streams.h"
@@ -27,12 +28,12 @@ char inputStreamBuffer[kStreamBufferBytes];
 char outputStreamBuffer[kStreamBufferBytes];
 
 bool inputFails(const char* name) {
-    std::fprintf(stderr, "Error opening %s", name);
+    platform::printText(stderr, "Error opening %s", name);
     return false;
 }
 
 bool outputFails(const char* name) {
-    std::fprintf(stderr, "Error creating file %s", name);
+    platform::printText(stderr, "Error creating file %s", name);
     return false;
 }
 
@@ -45,7 +46,7 @@ bool isStandardOutputOrError(const char* name) {
 bool openInput(EncodingRun& run) {
     const char* name = run.inputName.c_str();
     if (isStandardOutputOrError(name)) return inputFails(name);
-    run.input = std::fopen(name, "rb");
+    run.input = platform::openFile(name, "rb");
     if (run.input == nullptr) return inputFails(name);
     // Set before any other use of the stream, as setvbuf requires. A refusal
     // only leaves the default buffer, so its result is not tested.
@@ -75,7 +76,7 @@ bool createOutput(EncodingRun& run) {
     if (platform::namesOpenFile(run.input, name)) return outputFails(name);
     if (platform::namesMappedFile(name)) return outputFails(name);
     if (isStandardOutputOrError(name)) return outputFails(name);
-    run.output = std::fopen(name, outputMode(name));
+    run.output = platform::openFile(name, outputMode(name));
     if (run.output == nullptr) return outputFails(name);
     std::setvbuf(run.output, outputStreamBuffer, _IOFBF, kStreamBufferBytes);
     return true;
@@ -87,7 +88,7 @@ bool openEncodingStream(EncodingRun& run) {
         &settings, &run.samplesPerChunk, &run.outputBufferSize, &run.stream);
     if (result != kResultOk) {
         // %lu wants an unsigned long, which is 64 bits on Linux.
-        std::fprintf(stderr, "Error opening encoding stream (%lu)", static_cast<unsigned long>(result));
+        platform::printText(stderr, "Error opening encoding stream (%lu)", static_cast<unsigned long>(result));
         return false;
     }
     return true;
@@ -157,11 +158,11 @@ bool readInputHeader(EncodingRun& run) {
     const std::uint64_t inputLength = measureInput(run.input);
     const WavLayout layout = readWavHeader(sourceOf(run.input, inputLength != kNoLength), inputLength);
     if (std::ferror(run.input) != 0) {
-        std::fprintf(stderr, "Error reading %s", run.inputName.c_str());
+        platform::printText(stderr, "Error reading %s", run.inputName.c_str());
         return false;
     }
     if (layout.verdict != WavVerdict::accepted) {
-        std::fputs(wavRefusalMessage(layout, run.inputName).c_str(), stderr);
+        platform::printText(stderr, "%s", wavRefusalMessage(layout, run.inputName).c_str());
         return false;
     }
     run.inputFormat = layout.input;

@@ -6,6 +6,12 @@
 
 namespace platform {
 
+// std::fopen for a UTF-8 name. On Windows the name goes to the wide open
+// (_wfopen) as UTF-16, in its \\?\ form when it is MAX_PATH long or
+// longer, so that a name in any script and of any length opens on any
+// version without the system's long-path setting.
+std::FILE* openFile(const char* name, const char* mode);
+
 // 64-bit seek and tell on a C stream: std::fseek and std::ftell take a long,
 // which is 32 bits on Windows and would stop at 2 GiB. After a failed seek
 // the stream is not where the caller wants it, so the result is always read.

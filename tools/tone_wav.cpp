@@ -57,7 +57,7 @@ Chunk formatChunk(const HeaderShape& shape) {
     putLittleEndian(&body, shape.formatTag, 2);
     putLittleEndian(&body, shape.channels, 2);
     putLittleEndian(&body, shape.sampleRate, 4);
-    putLittleEndian(&body, shape.sampleRate * blockAlign, 4);
+    putLittleEndian(&body, shape.bytesPerSecond != 0 ? shape.bytesPerSecond : shape.sampleRate * blockAlign, 4);
     putLittleEndian(&body, blockAlign, 2);
     putLittleEndian(&body, shape.bitsPerSample, 2);
     if (shape.formatBytes >= 18) putLittleEndian(&body, shape.formatBytes - 18, 2);
@@ -148,6 +148,7 @@ std::vector<std::uint8_t> adpcm0x0011WavOf(const std::vector<std::int16_t>& samp
     const unsigned perBlock = adpcm0x0011SamplesPerBlock(channels, blockAlign);
     HeaderShape shape = formatShape(sampleRate, channels, 4, 0x0011);
     shape.blockAlign = blockAlign;
+    shape.bytesPerSecond = static_cast<std::uint32_t>(std::uint64_t{sampleRate} * blockAlign / perBlock);
     shape.formatBytes = 20;
     putLittleEndian(&shape.formatExtension, perBlock, 2);
     Chunk fact{"fact", {}};

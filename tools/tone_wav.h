@@ -66,6 +66,7 @@ struct HeaderShape {
     std::uint32_t sampleRate = 44100;
     unsigned bitsPerSample = 16;
     unsigned blockAlign = 0;          // 0: channels x bytes per sample
+    std::uint32_t bytesPerSecond = 0;  // 0: the rate x the block align
     std::uint32_t formatBytes = 16;   // 18 adds an empty extra size, 40 the extensible part
     std::uint16_t validBits = 16;     // extensible only
     std::uint16_t subFormatTag = 1;   // extensible only: the GUID's tag

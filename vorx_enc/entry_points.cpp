@@ -2,7 +2,6 @@
 // stream named by the handle does the work.
 
 #include <cstring>
-#include <exception>
 #include <new>
 
 #include "stream/encoder_stream.h"
@@ -19,18 +18,6 @@ constexpr char kHomepage[] = "vorx_demo/README.md (stand-in encoder on libshine)
 constexpr std::uint8_t kReleaseDay = 22;
 constexpr std::uint8_t kReleaseMonth = 12;
 constexpr std::uint16_t kReleaseYear = 2026;
-
-// Runs an entry point's work. Whatever the library throws is a shortage:
-// memory (std::bad_alloc), or a thread or lock the system would not give
-// (std::system_error). None of it may cross the C interface.
-template <typename Work>
-ResultCode guarded(Work work) {
-    try {
-        return work();
-    } catch (const std::exception&) {
-        return kVorxOutOfMemory;
-    }
-}
 
 // The one place where a stream's workers are stopped and joined. A flushed
 // stream then leaves its record for the tag writer, when one is wanted;
@@ -84,81 +71,71 @@ VORX_ENC_API ResultCode VORX_ENC_CALL beInitStream(StreamSettings* settings, std
     if (settings == nullptr || samplesPerChunk == nullptr || outputBufferSize == nullptr || stream == nullptr) {
         return kVorxNullArgument;
     }
-    return guarded([&]() -> ResultCode {
-        vorx::StreamFormat format;
-        const ResultCode checked = vorx::readSettings(*settings, &format);
-        if (checked != kVorxOk) return checked;
-        if (!vorx::processReady()) return kVorxOutOfMemory;
-        vorx::StreamTable& table = vorx::streamTable();
-        const vorx::StreamRef opened = vorx::StreamRef::make();
-        if (!opened) return kVorxOutOfMemory;
-        const ResultCode result = opened->open(format, vorx::workerCount(), vorx::oneThreadSet());
-        if (result != kVorxOk) return result;
-        const StreamHandle handle = table.add(opened);
-        if (handle == 0) {
-            bool unused = false;
-            (void)opened->close(&unused);  // just opened: it closes
-            return kVorxOutOfMemory;
-        }
-        *samplesPerChunk = opened->samplesPerChunk();
-        *outputBufferSize = opened->outputBufferSize();
-        *stream = handle;
-        return kVorxOk;
-    });
+    vorx::StreamFormat format;
+    const ResultCode checked = vorx::readSettings(*settings, &format);
+    if (checked != kVorxOk) return checked;
+    if (!vorx::processReady()) return kVorxOutOfMemory;
+    vorx::StreamTable& table = vorx::streamTable();
+    const vorx::StreamRef opened = vorx::StreamRef::make();
+    if (!opened) return kVorxOutOfMemory;
+    const ResultCode result = opened->open(format, vorx::workerCount(), vorx::oneThreadSet());
+    if (result != kVorxOk) return result;
+    const StreamHandle handle = table.add(opened);
+    if (handle == 0) {
+        bool unused = false;
+        (void)opened->close(&unused);  // just opened: it closes
+        return kVorxOutOfMemory;
+    }
+    *samplesPerChunk = opened->samplesPerChunk();
+    *outputBufferSize = opened->outputBufferSize();
+    *stream = handle;
+    return kVorxOk;
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beEncodeChunk(StreamHandle stream, std::uint32_t sampleCount,
                                                     const std::int16_t* samples, std::uint8_t* output,
                                                     std::uint32_t* bytesProduced) {
-    return guarded([&]() -> ResultCode {
-        vorx::StreamRef found;
-        const ResultCode known = vorx::streamTable().findStream(stream, &found);
-        if (known != kVorxOk) return known;
-        return found->encode(sampleCount, samples, output, bytesProduced);
-    });
+    vorx::StreamRef found;
+    const ResultCode known = vorx::streamTable().findStream(stream, &found);
+    if (known != kVorxOk) return known;
+    return found->encode(sampleCount, samples, output, bytesProduced);
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beDeinitStream(StreamHandle stream, std::uint8_t* output,
                                                      std::uint32_t* bytesProduced) {
-    return guarded([&]() -> ResultCode {
-        vorx::StreamRef found;
-        const ResultCode known = vorx::streamTable().findStream(stream, &found);
-        if (known != kVorxOk) return known;
-        return found->flush(output, bytesProduced);
-    });
+    vorx::StreamRef found;
+    const ResultCode known = vorx::streamTable().findStream(stream, &found);
+    if (known != kVorxOk) return known;
+    return found->flush(output, bytesProduced);
 }
 
 // A stream closed before its flush can never get a tag: it goes at once.
 // A flushed one leaves its record for the tag writer.
 VORX_ENC_API ResultCode VORX_ENC_CALL beCloseStream(StreamHandle stream) {
-    return guarded([&]() -> ResultCode {
-        vorx::StreamTable& table = vorx::streamTable();
-        vorx::StreamRef found;
-        const ResultCode known = table.findStream(stream, &found);
-        if (known != kVorxOk) return known;
-        return closeStream(&table, stream, found.get(), true);
-    });
+    vorx::StreamTable& table = vorx::streamTable();
+    vorx::StreamRef found;
+    const ResultCode known = table.findStream(stream, &found);
+    if (known != kVorxOk) return known;
+    return closeStream(&table, stream, found.get(), true);
 }
 
 VORX_ENC_API ResultCode VORX_ENC_CALL beWriteVBRHeader(const char* fileName) {
     if (fileName == nullptr) return kVorxNullArgument;
-    return guarded([&]() -> ResultCode { return vorx::completeInfoTag(fileName, nullptr); });
+    return vorx::completeInfoTag(fileName, nullptr);
 }
 
 // The record is released once the tag is written; after a failure it stays,
 // so that the call can be made again with the right file.
 VORX_ENC_API ResultCode VORX_ENC_CALL beWriteInfoTag(StreamHandle stream, const char* fileName) {
-    return guarded([&]() -> ResultCode {
-        vorx::StreamRecord record;
-        vorx::StreamTable& table = vorx::streamTable();
-        const ResultCode found = table.findRecord(stream, &record);
-        if (found != kVorxOk && found != kVorxStreamNotFlushed) return found;
-        if (fileName == nullptr) return kVorxNullArgument;
-        if (found != kVorxOk) return found;
-        const ResultCode result = vorx::completeInfoTag(fileName, &record);
-        if (result == kVorxOk) release(&table, stream);
-        return result;
-    });
+    vorx::StreamRecord record;
+    vorx::StreamTable& table = vorx::streamTable();
+    const ResultCode found = table.findRecord(stream, &record);
+    if (found != kVorxOk && found != kVorxStreamNotFlushed) return found;
+    if (fileName == nullptr) return kVorxNullArgument;
+    if (found != kVorxOk) return found;
+    const ResultCode result = vorx::completeInfoTag(fileName, &record);
+    if (result == kVorxOk) release(&table, stream);
+    return result;
 }
 
 }  // extern "C"

@@ -9,6 +9,10 @@ namespace platform {
 
 static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
+std::FILE* openFile(const char* name, const char* mode) {
+    return std::fopen(name, mode);
+}
+
 bool seekFile(std::FILE* file, std::int64_t offset, int origin) {
     return fseeko(file, static_cast<off_t>(offset), origin) == 0;
 }

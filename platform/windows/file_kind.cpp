@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "namespaced_path.h"
+#include "wide_name.h"
 
 namespace platform {
 
@@ -21,13 +22,12 @@ FileKind kindOfHandle(HANDLE handle) {
 
 // A name in either namespace (\\.\COM1, \\?\C:) or one that the system
 // reserves for a device (NUL, CON, COM1, also with a folder before it,
-// which GetFullPathNameA turns into \\.\NUL) is told by its full path.
+// which GetFullPathNameW turns into \\.\NUL) is told by its full path.
 FileKind kindOfDeviceName(const char* name) {
-    char fullPath[MAX_PATH];
-    const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
-    if (length == 0 || length >= MAX_PATH) return FileKind::none;
+    const std::wstring fullPath = windows_paths::fullPathName(windows_paths::wideText(name));
+    if (fullPath.empty()) return FileKind::none;
     using windows_paths::NamespacedTarget;
-    switch (windows_paths::targetOfNamespacedPath(fullPath)) {
+    switch (windows_paths::targetOfNamespacedPath(windows_paths::utf8Text(fullPath.c_str()).c_str())) {
         case NamespacedTarget::device: return FileKind::device;
         case NamespacedTarget::pipe: return FileKind::pipe;
         case NamespacedTarget::ordinaryName: break;
@@ -40,7 +40,7 @@ FileKind kindOfDeviceName(const char* name) {
 FileKind kindOfName(const char* name) {
     const FileKind device = kindOfDeviceName(name);
     if (device != FileKind::none) return device;
-    const DWORD attributes = GetFileAttributesA(name);
+    const DWORD attributes = GetFileAttributesW(windows_paths::wideFileName(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::none;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
 }

@@ -5,8 +5,15 @@
 #include <windows.h>
 
 #include "file_kind.h"
+#include "wide_name.h"
 
 namespace platform {
+
+std::FILE* openFile(const char* name, const char* mode) {
+    const std::wstring wideName = windows_paths::wideFileName(name);
+    if (wideName.empty()) return nullptr;
+    return _wfopen(wideName.c_str(), windows_paths::wideText(mode).c_str());
+}
 
 bool seekFile(std::FILE* file, std::int64_t offset, int origin) {
     return _fseeki64(file, offset, origin) == 0;
@@ -27,8 +34,9 @@ bool namesOpenFile(std::FILE* file, const char* name) {
     const FileKind kind = kindOfName(name);
     if (kind == FileKind::device || kind == FileKind::pipe) return false;
     const HANDLE open = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE named = CreateFileW(windows_paths::wideFileName(name).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION openInfo = {};
     BY_HANDLE_FILE_INFORMATION namedInfo = {};

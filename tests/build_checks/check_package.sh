@@ -2,7 +2,8 @@
 # Makes the build's packages with CPack in a scratch directory and opens
 # them:
 #   - the zip holds exactly the given files, and the documents, the header
-#     and the example as they are in the source tree;
+#     and the example as they are in the source tree, in CR LF line ends,
+#     with a README of its own; every link in them leads into the zip;
 #   - the corresponding-source zip holds libshine's source package and this
 #     project's source with the MinGW libshine recipe;
 #   - a C program (the worked example, linked) builds against the zip's
@@ -38,11 +39,13 @@ expected=$(printf '%s\n' "$@" | sort)
 unpacked=$work/unpacked
 mkdir "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$zip_name")
-for pair in README.md:README.md LICENSE:LICENSE THIRD_PARTY_NOTICES.txt:THIRD_PARTY_NOTICES.txt \
-    docs/vorx_enc.md:docs/vorx_enc.md include/vorx_enc/vorx_enc.h:include/vorx_enc/vorx_enc.h \
-    examples/encode_wav.c:examples/encode_wav.c; do
-  cmp "$unpacked/${pair%%:*}" "$source_dir/${pair#*:}" || fail "${pair%%:*} differs from the source's"
+# The zip's text is the source tree's in CR LF line ends (its README is its
+# own), and its links lead to what the zip holds.
+for file in LICENSE THIRD_PARTY_NOTICES.txt docs/vorx_enc.md docs/files_and_failures.md docs/windows.md \
+    docs/benchmarks.md bench/RESULTS.md include/vorx_enc/vorx_enc.h examples/encode_wav.c; do
+  cmp <(tr -d '\r' < "$unpacked/$file") <(tr -d '\r' < "$source_dir/$file") || fail "$file differs from the source's"
 done
+"$python" "$(dirname "$0")/check_zip_texts.py" "$unpacked" || fail "the zip's text files"
 
 # The corresponding source: the libraries' source packages, and ours with
 # the recipes, the build's own files and the licence.

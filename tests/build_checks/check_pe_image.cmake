@@ -1,13 +1,12 @@
 # Reads a Windows image's headers, import and export tables with the MinGW
 # objdump and checks what must hold for it to run on a bare 32-bit Windows.
 #
-#   cmake -DOBJDUMP=<objdump> -DOBJCOPY=<objcopy> -DIMAGE=<file>
+#   cmake -DOBJDUMP=<objdump> -DIMAGE=<file>
 #         -DKIND=program|library [-DEXPORTS=<name;name;...>] -P check_pe_image.cmake
 #
 # program: PE32 for i386, console subsystem, LoadLibraryA and GetProcAddress
-#          imported from KERNEL32.dll, and a manifest (resource type 24, ID 1)
-#          that makes UTF-8 the active code page, asks to run asInvoker and
-#          lists the Windows versions it supports.
+#          imported from KERNEL32.dll, and a manifest (resource type 24, ID 1),
+#          whose content check_image_identity.py reads.
 # library: PE32 for i386, exports exactly EXPORTS, by their plain names.
 # Both import from no DLL but Windows' own: no vorx_enc.dll (the program binds
 # it at run time) and no GCC or C++ runtime DLL (those are linked in).
@@ -23,7 +22,7 @@ macro(fail text)
   list(APPEND failures "${text}")
 endmacro()
 
-foreach(required OBJDUMP OBJCOPY IMAGE KIND)
+foreach(required OBJDUMP IMAGE KIND)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_pe_image: ${required} is not set")
   endif()
@@ -96,39 +95,13 @@ endforeach()
 list(JOIN exported_names " " names)
 message(STATUS "  exports: ${names}")
 
-# The manifest Windows reads when it starts the process: the resource of type
-# 24 (manifest) with ID 1 in .rsrc, whose text sets the active code page, the
-# execution level (without one, a 32-bit program's writes under Program Files
-# are virtualized) and the supported versions (Vista to 11).
+# The manifest is read as XML by check_image_identity.py; here only its
+# presence as the resource Windows reads (type 24, ID 1).
 function(check_manifest)
   if(NOT dump MATCHES "Entry: ID: 0x000018,[^\n]*\n[^\n]*Name Table[^\n]*\n[^\n]*Entry: ID: 0x000001,")
     fail("no manifest resource (type 24, ID 1) in .rsrc")
     set(failures "${failures}" PARENT_SCOPE)
-    return()
   endif()
-  set(section "${IMAGE}.rsrc")
-  execute_process(COMMAND ${OBJCOPY} -O binary --only-section=.rsrc ${IMAGE} ${section}
-    RESULT_VARIABLE copy_result)
-  # The section is binary; its text lines are read as strings.
-  file(STRINGS ${section} resources REGEX "activeCodePage|requestedExecutionLevel|supportedOS")
-  file(REMOVE ${section})
-  string(REGEX MATCH "<activeCodePage[^>]*>([^<]*)</activeCodePage>" code_page "${resources}")
-  message(STATUS "  manifest: activeCodePage ${CMAKE_MATCH_1}")
-  if(NOT copy_result EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL "UTF-8")
-    fail("the manifest does not set the active code page to UTF-8")
-  endif()
-  string(REGEX MATCH "<requestedExecutionLevel level=\"([^\"]*)\"" level "${resources}")
-  message(STATUS "  manifest: requestedExecutionLevel ${CMAKE_MATCH_1}")
-  if(NOT CMAKE_MATCH_1 STREQUAL "asInvoker")
-    fail("the manifest does not ask to run asInvoker")
-  endif()
-  # Windows 7 and 10 (which 11 shares) at least.
-  foreach(os 35138b9a-5d96-4fbd-8e2d-a2440225f93a 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)
-    if(NOT resources MATCHES "<supportedOS Id=\"{${os}}\"")
-      fail("the manifest does not list the supported version ${os}")
-    endif()
-  endforeach()
-  set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 if(KIND STREQUAL "program")

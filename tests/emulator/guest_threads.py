@@ -151,6 +151,38 @@ class CriticalSectionWait:
                 f"{owner.describe() if owner else 'nobody'}")
 
 
+class LoaderLock(CriticalSection):
+    """The loader's own lock: held around every DllMain and TLS callback
+    (attach and detach of the process and of each thread), so a thread that
+    starts or ends while another holds it waits for it."""
+
+    def __init__(self):
+        super().__init__(0)
+
+
+class LoaderLockWait(CriticalSectionWait):
+    def __init__(self, lock, why):
+        super().__init__(lock)
+        self.why = why
+
+    def describe(self):
+        owner = self.section.owner
+        return (f"the loader lock, to {self.why}, held by "
+                f"{owner.describe() if owner else 'nobody'}")
+
+
+class NeverStarts:
+    """A thread created once ExitProcess has begun: it never runs."""
+
+    deadline = None
+
+    def try_complete(self, thread):
+        return None
+
+    def describe(self):
+        return "created after ExitProcess began: no thread runs from then on"
+
+
 class SleepWait:
     def __init__(self, deadline):
         self.deadline = deadline

@@ -8,9 +8,9 @@ virtual clock, ends it.
 """
 
 import os
-import stat
 import struct
 
+from guest_files import ConsoleDevice, DiskFile, OpenFailed, Volume
 from guest_threads import CriticalSection, CriticalSectionWait, Event, ObjectWait, Semaphore, SleepWait
 from machine import GuestFault
 
@@ -35,6 +35,7 @@ NOT_MODELLED = {
     "FormatMessageA": "the text of a Windows error code",
     "LocalFree": "the text of a Windows error code",
 }
+GET_MODULE_HANDLE_EX_FLAG_PIN, GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x1, 0x2
 GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4
 
 
@@ -69,20 +70,30 @@ class Kernel32:
     def _arg(self, index):
         return self.machine.arg(index)
 
-    def _existing_path(self, index):
-        """The host path of the guest name in argument `index`, or None (with
-        the error Windows gives) when nothing of that name exists."""
-        path = self.process.files.host_path(self.memory.read_cstring(self._arg(index)))
+    def _name(self, index, wide):
+        address = self._arg(index)
+        return self.wide_string(address) if wide else self.memory.read_cstring(address)
+
+    def _existing_path(self, name, wide):
+        """The host path of a guest name, or None (with the error Windows
+        gives) when nothing of that name exists or the name is too long."""
+        files = self.process.files
+        try:
+            files.check_length(name, wide)
+        except OpenFailed as refused:
+            self.last_error = refused.code
+            return None
+        path = files.host_path(name)
         if path is None or not os.path.exists(path):
             self.last_error = ERROR_FILE_NOT_FOUND
             return None
         return path
 
-    def _wide_string(self, address):
+    def wide_string(self, address):
         units = 0
         while self.memory.read(address + 2 * units, 2) != b"\0\0":
             units += 1
-        return self.memory.read(address, 2 * units).decode("utf-16-le")
+        return self.memory.read(address, 2 * units).decode("utf-16-le", errors="surrogatepass")
 
     def new_handle(self, value):
         handle = self.next_handle
@@ -162,6 +173,13 @@ class Kernel32:
     @stdcall(0)
     def k_GetCurrentProcessId(self, m):
         return PROCESS_ID
+
+    @stdcall(0)
+    def k_GetCommandLineW(self, m):
+        if not hasattr(self, "wide_command_line"):
+            text = self.process.wide_command_line.encode("utf-16-le") + b"\0\0"
+            self.wide_command_line = m.data.allocate(len(text), text)
+        return self.wide_command_line
 
     @stdcall(1)
     def k_GetStartupInfoA(self, m):
@@ -374,7 +392,13 @@ class Kernel32:
 
     @stdcall(1)
     def k_CloseHandle(self, m):
-        return 1 if self.handles.pop(self._arg(0), None) is not None else 0
+        value = self.handles.pop(self._arg(0), None)
+        if value is None:
+            self.last_error = ERROR_INVALID_HANDLE
+            return 0
+        if isinstance(value, DiskFile) or hasattr(value, "server"):
+            value.close()
+        return 1
 
     # Memory.
 
@@ -413,7 +437,14 @@ class Kernel32:
     def k_MultiByteToWideChar(self, m):
         code_page, flags, source, size, target, room = (self._arg(i) for i in range(6))
         data = self.memory.read_cstring(source) + b"\0" if size == 0xFFFFFFFF else self.memory.read(source, size)
-        wide = data.decode(self._code_page(code_page), errors="replace").encode("utf-16-le")
+        try:
+            # MB_ERR_INVALID_CHARS: a byte sequence that is not of the code
+            # page fails the call instead of becoming U+FFFD.
+            text = data.decode(self._code_page(code_page), errors="strict" if flags & 0x8 else "replace")
+        except UnicodeDecodeError:
+            self.last_error = 1113  # ERROR_NO_UNICODE_TRANSLATION
+            return 0
+        wide = text.encode("utf-16-le")
         if room == 0:
             return len(wide) // 2
         if len(wide) // 2 > room:
@@ -437,60 +468,107 @@ class Kernel32:
         self.memory.write(target, data)
         return len(data)
 
-    # Files: what the program and the library ask of a name or of a file held open.
+    # Files: what the program and the library ask of a name or of a file
+    # held open (guest_files.py: devices, sharing, MAX_PATH).
+
+    def _create_file(self, wide):
+        name, access, share, disposition = self._name(0, wide), self._arg(1), self._arg(2), self._arg(4)
+        files = self.process.files
+        try:
+            files.check_length(name, wide)
+            target = files.device(name)
+            if isinstance(target, Volume) and access & 0xC0000000:
+                raise OpenFailed(5)  # ERROR_ACCESS_DENIED: only an administrator reads a volume
+            if target is None:
+                target = self._open_on_disk(files, name, access, share, disposition)
+        except OpenFailed as refused:
+            self.last_error = refused.code
+            return INVALID_HANDLE
+        return self.new_handle(target)
+
+    def _open_on_disk(self, files, name, access, share, disposition):
+        path = files.host_path(name)
+        if path is None:
+            raise OpenFailed(ERROR_PATH_NOT_FOUND)
+        exists = os.path.exists(path)
+        if disposition in (3, 5) and not exists:  # OPEN_EXISTING, TRUNCATE_EXISTING
+            raise OpenFailed(ERROR_FILE_NOT_FOUND)
+        if disposition == 1 and exists:  # CREATE_NEW
+            raise OpenFailed(80)  # ERROR_FILE_EXISTS
+        if os.path.isdir(path):
+            return files.open_disk_file(path, 0, share, lambda: None)
+        truncate = disposition in (2, 5)
+        mode = "w+b" if truncate or not exists else "r+b" if access & 0x40000000 else "rb"
+        return files.open_disk_file(path, access & 0xC0000000, share,
+                                    lambda: open(path, mode) if access & 0xC0000000 or not exists else None)
 
     @stdcall(7)
     def k_CreateFileA(self, m):
-        path = self._existing_path(0)
-        if path is None:
-            return INVALID_HANDLE
-        if self._arg(4) != 3:  # OPEN_EXISTING
-            raise GuestFault("CreateFileA: only OPEN_EXISTING is modelled")
-        return self.new_handle(("named", path))
+        return self._create_file(wide=False)
 
-    @stdcall(4)
-    def k_GetFullPathNameA(self, m):
-        full = self.process.files.full_path(self.memory.read_cstring(self._arg(0)))
+    @stdcall(7)
+    def k_CreateFileW(self, m):
+        return self._create_file(wide=True)
+
+    def _full_path_name(self, wide):
+        files = self.process.files
+        full = files.full_path(self._name(0, wide))
         if full is None:
             self.last_error = ERROR_PATH_NOT_FOUND
             return 0
-        data = full.encode(self.process.files.code_page)
+        data = full.encode("utf-16-le") if wide else full.encode(files.code_page, errors="replace")
+        unit = 2 if wide else 1
         room, target, file_part = self._arg(1), self._arg(2), self._arg(3)
-        if len(data) >= room:
-            return len(data) + 1
-        self.memory.write(target, data + b"\0")
+        if len(data) // unit >= room:
+            return len(data) // unit + 1
+        self.memory.write(target, data + bytes(unit))
         if file_part:
-            self.memory.write(file_part, struct.pack("<I", target + data.rfind(b"\\") + 1))
-        return len(data)
+            separator = full.rfind("\\") + 1
+            offset = len(full[:separator].encode("utf-16-le")) if wide else len(full[:separator].encode(files.code_page, errors="replace"))
+            self.memory.write_u32(file_part, target + offset)
+        return len(data) // unit
 
-    @stdcall(1)
-    def k_GetFileAttributesA(self, m):
-        path = self._existing_path(0)
+    @stdcall(4)
+    def k_GetFullPathNameA(self, m):
+        return self._full_path_name(wide=False)
+
+    @stdcall(4)
+    def k_GetFullPathNameW(self, m):
+        return self._full_path_name(wide=True)
+
+    def _attributes(self, wide):
+        path = self._existing_path(self._name(0, wide), wide)
         if path is None:
             return INVALID_FILE_ATTRIBUTES
         return FILE_ATTRIBUTE_DIRECTORY if os.path.isdir(path) else FILE_ATTRIBUTE_ARCHIVE
 
     @stdcall(1)
+    def k_GetFileAttributesA(self, m):
+        return self._attributes(wide=False)
+
+    @stdcall(1)
+    def k_GetFileAttributesW(self, m):
+        return self._attributes(wide=True)
+
+    def _target(self, handle):
+        """What a handle leads to: a C runtime stream's, or a CreateFile one's."""
+        value = self.handles.get(handle)
+        return getattr(value, "target", value)
+
+    @stdcall(1)
     def k_GetFileType(self, m):
-        value = self.handles.get(self._arg(0))
-        if value is None:
+        target = self._target(self._arg(0))
+        if target is None or not hasattr(target, "file_type"):
             self.last_error = ERROR_INVALID_HANDLE
             return FILE_TYPE_UNKNOWN
-        path = value[1] if isinstance(value, tuple) else value.path
-        if path is None:
-            return FILE_TYPE_PIPE  # the captured console streams
-        mode = os.stat(path).st_mode
-        if stat.S_ISFIFO(mode):
-            return FILE_TYPE_PIPE
-        return FILE_TYPE_CHAR if stat.S_ISCHR(mode) else FILE_TYPE_DISK
+        return target.file_type
 
     @stdcall(2)
     def k_GetFileInformationByHandle(self, m):
-        value = self.handles.get(self._arg(0))
-        if value is None:
-            return 0
-        path = value[1] if isinstance(value, tuple) else value.path
+        target = self._target(self._arg(0))
+        path = getattr(target, "path", None)
         if path is None:
+            self.last_error = ERROR_INVALID_HANDLE
             return 0
         status = os.stat(path)
         # BY_HANDLE_FILE_INFORMATION: attributes, three times, the volume's
@@ -499,6 +577,37 @@ class Kernel32:
                            status.st_size >> 32, status.st_size & 0xFFFFFFFF, status.st_nlink,
                            status.st_ino >> 32, status.st_ino & 0xFFFFFFFF)
         self.memory.write(self._arg(1), info)
+        return 1
+
+    # The console: what the standard handles lead to, and its wide output,
+    # which reaches it as the characters they are whatever its code page.
+
+    @stdcall(1)
+    def k_GetStdHandle(self, m):
+        descriptor = {0xFFFFFFF6: 0, 0xFFFFFFF5: 1, 0xFFFFFFF4: 2}.get(self._arg(0))
+        if descriptor is None:
+            self.last_error = 87
+            return INVALID_HANDLE
+        return self.handle_for(self.process.msvcrt.descriptors[descriptor])
+
+    @stdcall(2)
+    def k_GetConsoleMode(self, m):
+        if not isinstance(self._target(self._arg(0)), ConsoleDevice):
+            self.last_error = ERROR_INVALID_HANDLE
+            return 0
+        self.memory.write_u32(self._arg(1), 0x3)  # ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT
+        return 1
+
+    @stdcall(5)
+    def k_WriteConsoleW(self, m):
+        handle, text, count, written = self._arg(0), self._arg(1), self._arg(2), self._arg(3)
+        target = self._target(handle)
+        if not isinstance(target, ConsoleDevice):
+            self.last_error = ERROR_INVALID_HANDLE
+            return 0
+        target.console.show(self.memory.read(text, 2 * count).decode("utf-16-le", errors="replace"))
+        if written:
+            self.memory.write_u32(written, count)
         return 1
 
     # Modules.
@@ -510,7 +619,7 @@ class Kernel32:
 
     @stdcall(1)
     def k_LoadLibraryW(self, m):
-        return self.process.load_library_from_guest(self._wide_string(self._arg(0)))
+        return self.process.load_library_from_guest(self.wide_string(self._arg(0)))
 
     @stdcall(1)
     def k_GetModuleHandleA(self, m):
@@ -519,19 +628,21 @@ class Kernel32:
     @stdcall(1)
     def k_GetModuleHandleW(self, m):
         address = self._arg(0)
-        return self.process.module_handle(None if address == 0 else self._wide_string(address))
+        return self.process.module_handle(None if address == 0 else self.wide_string(address))
 
     @stdcall(3)
     def k_GetModuleHandleExW(self, m):
-        # (flags, name or an address in the module, where the handle goes).
-        # The library pins itself by an address of its own; pinning changes
-        # nothing here, where no module is ever unloaded.
+        # (flags, name or an address in the module, where the handle goes):
+        # a reference more, unless asked not to; pinned, the module stays
+        # mapped whatever FreeLibrary calls follow.
         flags, name, target = self._arg(0), self._arg(1), self._arg(2)
         if flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS:
             module = self.process.module_containing(name)
         else:
-            module = self.process.module_handle(None if name == 0 else self._wide_string(name))
+            module = self.process.module_handle(None if name == 0 else self.wide_string(name))
         self.memory.write_u32(target, module)
+        if module and (flags & GET_MODULE_HANDLE_EX_FLAG_PIN or not flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT):
+            self.process.add_reference(module, pin=bool(flags & GET_MODULE_HANDLE_EX_FLAG_PIN))
         return 1 if module else 0
 
     @stdcall(2)
@@ -546,7 +657,7 @@ class Kernel32:
 
     @stdcall(1)
     def k_FreeLibrary(self, m):
-        return 1
+        return self.process.free_library(self._arg(0))
 
 
 def _signed32(value):

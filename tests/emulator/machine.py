@@ -69,6 +69,10 @@ class Memory:
         self.uc.mem_map(base, size)
         self.regions.append((base, base + size, what))
 
+    def unmap(self, base, size):
+        self.uc.mem_unmap(base, size)
+        self.regions = [region for region in self.regions if region[0] != base]
+
     def is_free(self, base, size):
         return all(base >= end or start >= base + size for start, end, _ in self.regions)
 

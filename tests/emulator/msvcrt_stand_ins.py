@@ -11,9 +11,9 @@ import struct
 
 from unicorn.x86_const import UC_X86_REG_EBP, UC_X86_REG_EBX, UC_X86_REG_EDI, UC_X86_REG_ESI, UC_X86_REG_ESP
 
-from guest_files import OpenFile
+from guest_files import Capture, ConsoleDevice, NullDevice
 from machine import GuestExit, GuestFault
-from msvcrt_stdio import FILE_SIZE, MsvcrtStdio
+from msvcrt_stdio import FILE_SIZE, MsvcrtStdio, OpenFile
 
 EAGAIN = 11
 DATA_IMPORTS = ("_iob", "__initenv", "__mb_cur_max")
@@ -32,9 +32,16 @@ class Msvcrt(MsvcrtStdio):
         self.files = {}
         self.descriptors = {}
         self.iob = data.allocate(FILE_SIZE * 20)
-        for index, (text_mode, capture) in enumerate(
-                [(True, None), (True, process.stdout), (True, process.stderr)]):
-            self._register(self.iob + FILE_SIZE * index, index, OpenFile(None, text_mode, capture=capture))
+        # On a console all three are the console; redirected, standard
+        # input is an empty pipe and the others pipes that the test reads.
+        if process.console is not None:
+            targets = [ConsoleDevice(), ConsoleDevice(), ConsoleDevice()]
+            for target in targets:
+                target.console = process.console
+        else:
+            targets = [Capture(bytearray()), Capture(process.stdout), Capture(process.stderr)]
+        for index, target in enumerate(targets):
+            self._register(self.iob + FILE_SIZE * index, index, OpenFile(target, True, standard=True))
         self.fmode = data.allocate(4)
         self.commode = data.allocate(4)
         self.mb_cur_max = data.allocate(4, struct.pack("<I", 1))
@@ -66,6 +73,9 @@ class Msvcrt(MsvcrtStdio):
 
     def _string(self, index):
         return self.memory.read_cstring(self._arg(index))
+
+    def _wide(self, index):
+        return self.process.kernel32.wide_string(self._arg(index))
 
     def _set_errno(self, value):
         self.memory.write_u32(self.process.machine.current.errno_slot, value)
@@ -114,8 +124,10 @@ class Msvcrt(MsvcrtStdio):
 
     def cr_exit(self, m):
         # The handlers registered with _onexit and atexit, last first, then
-        # the end of the process.
-        self.process.end_process(_signed32(self._arg(0)), list(reversed(self.on_exit)))
+        # every stream's buffer written out, then the end of the process.
+        if not hasattr(self, "flush_at_exit"):
+            self.flush_at_exit = m.stub("the C runtime writing out its streams at exit", self.flush_all)
+        self.process.end_process(_signed32(self._arg(0)), list(reversed(self.on_exit)) + [self.flush_at_exit])
 
 
     def cr_abort(self, m):
@@ -196,6 +208,18 @@ class Msvcrt(MsvcrtStdio):
         value = self.process.environment.get(self._string(0).decode())
         return 0 if value is None else m.data.cstring(self.process.encode(value))
 
+    def cr__putenv(self, m):
+        # "NAME=value" sets the variable, "NAME=" removes it; 0, or -1 for
+        # a string without "=".
+        name, equals, value = self._string(0).decode().partition("=")
+        if not equals or not name:
+            return 0xFFFFFFFF
+        if value:
+            self.process.environment[name] = value
+        else:
+            self.process.environment.pop(name, None)
+        return 0
+
     # Memory.
 
     def cr_malloc(self, m):
@@ -255,6 +279,71 @@ class Msvcrt(MsvcrtStdio):
         size = self._arg(2)
         return _compare(self._string(0)[:size], self._string(1)[:size])
 
+    def cr_strcpy(self, m):
+        self.memory.write(self._arg(0), self._string(1) + b"\0")
+        return self._arg(0)
+
+    def cr_strncpy(self, m):
+        # Pads with NULs up to the count; no NUL when the source is longer.
+        size = self._arg(2)
+        self.memory.write(self._arg(0), self._string(1)[:size].ljust(size, b"\0"))
+        return self._arg(0)
+
+    def cr_strcat(self, m):
+        end = self._arg(0) + len(self._string(0))
+        self.memory.write(end, self._string(1) + b"\0")
+        return self._arg(0)
+
+    def _find_character(self, last):
+        # The terminating NUL is found too, at the string's end.
+        text, value = self._string(0), self._arg(1) & 0xFF
+        if value == 0:
+            return self._arg(0) + len(text)
+        found = text.rfind(bytes([value])) if last else text.find(bytes([value]))
+        return 0 if found < 0 else self._arg(0) + found
+
+    def cr_strrchr(self, m):
+        return self._find_character(last=True)
+
+    def cr_strstr(self, m):
+        found = self._string(0).find(self._string(1))
+        return 0 if found < 0 else self._arg(0) + found
+
+    def _strtol(self, m, signed):
+        # (text, where the end goes, base): the "C" locale's rules; the
+        # value saturates with ERANGE.
+        text, end_slot, base = self._string(0), self._arg(1), _signed32(self._arg(2))
+        position = len(text) - len(text.lstrip(b" \t\n\v\f\r"))
+        negative = text[position:position + 1] == b"-"
+        if text[position:position + 1] in (b"-", b"+"):
+            position += 1
+        if base in (0, 16) and text[position:position + 2].lower() == b"0x" and \
+                text[position + 2:position + 3].lower() in [bytes([c]) for c in b"0123456789abcdef"]:
+            position, base = position + 2, 16
+        elif base == 0:
+            base = 8 if text[position:position + 1] == b"0" else 10
+        digits = "0123456789abcdefghijklmnopqrstuvwxyz"[:base]
+        start, value = position, 0
+        while position < len(text) and chr(text[position]).lower() in digits:
+            value = value * base + digits.index(chr(text[position]).lower())
+            position += 1
+        if position == start:
+            position, value = 0, 0
+        if end_slot:
+            self.memory.write_u32(end_slot, self._arg(0) + position)
+        if negative:
+            value = -value
+        low, high = (-(1 << 31), (1 << 31) - 1) if signed else (-0xFFFFFFFF, 0xFFFFFFFF)
+        if not low <= value <= high:
+            self._set_errno(34)  # ERANGE
+            value = (high if value > 0 else low) if signed else 0xFFFFFFFF
+        return value & 0xFFFFFFFF
+
+    def cr_strtol(self, m):
+        return self._strtol(m, signed=True)
+
+    def cr_strtoul(self, m):
+        return self._strtol(m, signed=False)
 
     # The classification and case of the "C" locale, the only one here.
 
@@ -266,11 +355,7 @@ class Msvcrt(MsvcrtStdio):
         return value + 32 if ord("A") <= value <= ord("Z") else value
 
     def cr_strchr(self, m):
-        text, value = self._string(0), self._arg(1) & 0xFF
-        if value == 0:
-            return self._arg(0) + len(text)
-        found = text.find(bytes([value]))
-        return 0 if found < 0 else self._arg(0) + found
+        return self._find_character(last=False)
 
     def cr__strdup(self, m):
         text = self._string(0)
@@ -301,6 +386,44 @@ class Msvcrt(MsvcrtStdio):
         self.memory.write(buffer, text.encode() + b"\0")
         return buffer
 
+    def cr_qsort(self, m):
+        # (base, count, size, compare): the comparisons are the guest's, so
+        # the sort runs a comparison at a time: each calls compare, which
+        # returns to a stub that sends its result on; the last one's return
+        # goes back to qsort's caller.
+        base, count, size, compare = (self._arg(i) for i in range(4))
+        sort = {"items": [self.memory.read(base + size * i, size) for i in range(count)],
+                "order": _merge_sort(count), "base": base, "size": size, "compare": compare,
+                "scratch": self.heap.allocate(2 * max(size, 1))}
+        if not hasattr(self, "compared"):
+            self.sorts = []
+            self.compared = m.stub("qsort's comparison returning", self._on_compared)
+        self.sorts.append(sort)
+        return self._sort_step(m, sort, None)
+
+    def _on_compared(self, m):
+        m.pop()
+        m.pop()
+        return self._sort_step(m, self.sorts[-1], _signed32(m.eax()))
+
+    def _sort_step(self, m, sort, result):
+        try:
+            left, right = sort["order"].send(result)
+        except StopIteration as done:
+            for index, item in enumerate(done.value):
+                self.memory.write(sort["base"] + sort["size"] * index, sort["items"][item])
+            self.heap.free(sort["scratch"])
+            self.sorts.pop()
+            return None
+        scratch, size = sort["scratch"], sort["size"]
+        self.memory.write(scratch, sort["items"][left])
+        self.memory.write(scratch + size, sort["items"][right])
+        m.push(scratch + size)
+        m.push(scratch)
+        m.push(self.compared)
+        m.jump(sort["compare"])
+        return None
+
 
     # Arithmetic. note: the host's libm computes these, not msvcrt's, so a
     # result may differ from Windows' in its last bits.
@@ -322,6 +445,27 @@ class Msvcrt(MsvcrtStdio):
 
 def _signed32(value):
     return value - (1 << 32) if value & 0x80000000 else value
+
+
+def _merge_sort(count):
+    """A stable merge sort of the indexes 0 to count - 1: it yields each
+    pair to compare and is sent the comparison's result; its value is the
+    sorted order."""
+    result = list(range(count))
+    width = 1
+    while width < len(result):
+        merged = []
+        for start in range(0, len(result), 2 * width):
+            left, right = result[start:start + width], result[start + width:start + 2 * width]
+            while left and right:
+                if (yield left[0], right[0]) <= 0:
+                    merged.append(left.pop(0))
+                else:
+                    merged.append(right.pop(0))
+            merged += left + right
+        result = merged
+        width *= 2
+    return result
 
 
 def _compare(left, right):

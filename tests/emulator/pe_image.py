@@ -6,9 +6,9 @@ table filled by a resolver, the export table for GetProcAddress, the TLS
 callbacks and the entry point.
 """
 
-import re
-
 import pefile
+
+from windows_manifest import Manifest
 
 PAGE = 0x1000
 
@@ -84,8 +84,9 @@ class PeImage:
                 return callbacks
             callbacks.append(callback)
 
-    def manifest(self):
-        """The text of the manifest a process starts with (type 24, ID 1)."""
+    def manifest_data(self):
+        """The bytes of the manifest a process starts with (type 24, ID 1),
+        or None."""
         resources = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
         for kind in resources.entries if resources else []:
             if kind.id != 24:
@@ -93,12 +94,33 @@ class PeImage:
             for entry in kind.directory.entries:
                 if entry.id == 1:
                     data = entry.directory.entries[0].data.struct
-                    return self.pe.get_data(data.OffsetToData, data.Size).decode("utf-8", "replace")
+                    return self.pe.get_data(data.OffsetToData, data.Size)
         return None
+
+    def manifest(self):
+        """The manifest, read as XML (windows_manifest.py); None without
+        one. Raises ManifestError for one that Windows would refuse."""
+        data = self.manifest_data()
+        return None if data is None else Manifest(data)
 
     def active_code_page(self):
         """The code page of the A functions: UTF-8 if the manifest asks for
         it (Windows 10 1903 and later), else the system's ANSI code page,
         taken here to be Western European (1252)."""
-        match = re.search(r"<activeCodePage[^>]*>\s*([^<\s]+)\s*<", self.manifest() or "")
-        return "utf-8" if match and match.group(1).upper() == "UTF-8" else "cp1252"
+        manifest = self.manifest()
+        code_page = manifest.active_code_page if manifest else None
+        return "utf-8" if code_page and code_page.upper() == "UTF-8" else "cp1252"
+
+    def version_info(self):
+        """The VERSIONINFO strings, and the fixed file version as four parts."""
+        strings = {}
+        for info in getattr(self.pe, "FileInfo", []):
+            for entry in info:
+                for table in getattr(entry, "StringTable", []):
+                    strings.update({key.decode(): value.decode() for key, value in table.entries.items()})
+        fixed = getattr(self.pe, "VS_FIXEDFILEINFO", None)
+        version = None
+        if fixed:
+            high, low = fixed[0].FileVersionMS, fixed[0].FileVersionLS
+            version = (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
+        return strings, version

@@ -4,6 +4,14 @@ time, their imports bound to the stand-ins, the loader's order of work
 threads (each module told DLL_THREAD_ATTACH before a new thread's start
 routine, DLL_THREAD_DETACH after it), and its end as ExitProcess does it.
 
+The loader holds its lock around every such call, as Windows' does: a
+thread started from a DllMain or a TLS callback cannot run its attach
+until the lock is released, a thread cannot finish ending while another
+thread holds it, and a wait for either is the deadlock it is on Windows.
+Each module counts its references (LoadLibrary, GetModuleHandleEx) and
+FreeLibrary unloads it at the last one, DLL_PROCESS_DETACH and unmapping,
+unless it has been pinned; code that runs in it afterwards faults.
+
 The DLL search for a bare name or a relative path is Windows' documented
 order as far as this machine has it: the program's folder, then the working
 directory (there are no system folders and no PATH here).
@@ -14,11 +22,13 @@ import os
 import pefile
 
 from guest_files import GuestFileSystem
+from guest_threads import LoaderLock, LoaderLockWait, NeverStarts
 from kernel32_stand_ins import ERROR_MOD_NOT_FOUND, Kernel32
 from machine import GuestExit, GuestFault, Machine
 from msvcrt_stand_ins import Msvcrt
 from pe_image import PeImage
 from stand_ins import NOT_MODELLED
+from windows_manifest import ManifestError
 
 DLL_PROCESS_DETACH, DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH = 0, 1, 2, 3
 SEM_FAILCRITICALERRORS = 0x0001
@@ -27,13 +37,15 @@ DLL_BASE_FALLBACK = 0x30000000
 
 class Process:
     def __init__(self, root, program, argv, cwd, environment, processors=1, inherited_error_mode=0,
-                 threads_before_failure=None, medium_room=None, relocated=False):
+                 threads_before_failure=None, medium_room=None, relocated=False, console=None):
         """processors: the bits of the process's affinity mask; the error
         mode that the parent passes on; after how many threads started
         _beginthreadex fails, if it should; how many bytes the medium of
         the files the guest writes holds, if it should fill; whether every
         image is mapped away from its preferred base, as when another
-        module or ASLR has taken it."""
+        module or ASLR has taken it; console: the output code page of the
+        console that the standard streams are on, None for streams
+        redirected to pipes that the test reads (stdout, stderr)."""
         self.machine = Machine()
         self.relocated = relocated
         self.affinity_mask = (1 << processors) - 1
@@ -42,13 +54,24 @@ class Process:
         self.threads_started = 0
         self.program_path = program          # guest path of the .exe
         self.files = GuestFileSystem(root, cwd, "utf-8", medium_room)
+        self.files.clock = lambda: self.machine.scheduler.clock_ms
+        self.console = None
+        if console is not None:
+            self.console = self.files.console
+            self.console.code_page = console
         self._program = PeImage(self.files.host_path(program), program.rsplit("\\", 1)[-1])
         # note: what the A functions and argv take, as the program's manifest
         # decides; a character outside an ANSI code page becomes '?'.
-        self.code_page = self._program.active_code_page()
+        self.refusal = None
+        try:
+            self.code_page = self._program.active_code_page()
+        except ManifestError as error:
+            self.refusal, self.code_page = str(error), "cp1252"
         self.files.code_page = self.code_page
         self.argv = [self.encode(argument) for argument in argv]
         self.command_line = b" ".join(_quoted(argument) for argument in self.argv)
+        # The command line as Windows keeps it, in UTF-16, whatever the code page.
+        self.wide_command_line = " ".join(_quoted(argument.encode("utf-8")).decode("utf-8") for argument in argv)
         self.environment = dict(environment)
         self.stdout = bytearray()
         self.stderr = bytearray()
@@ -65,7 +88,12 @@ class Process:
         self._other_threads_end = self.machine.stub("ExitProcess ending the other threads",
                                                     self._end_other_threads)
         self._process_end = self.machine.stub("the end of the process", lambda m: _exit(self.exit_status))
+        self.loader_lock = LoaderLock()
+        self._loader_lock_stubs = {}
+        self._leave_loader_lock = self.machine.stub("the loader releasing its lock", self._release_loader_lock)
+        self.others_ended = False
         self.machine.scheduler.caller_of = self._caller_of
+        self._returns_true = self.machine.stub("FreeLibrary's return", lambda m: 1)
 
     def _bind_stand_ins(self):
         machine = self.machine
@@ -125,6 +153,7 @@ class Process:
         while not memory.is_free(base, image.size):
             base = DLL_BASE_FALLBACK if base < DLL_BASE_FALLBACK else base + 0x01000000
         image.map(memory, base)
+        image.references, image.pinned = 1, False
         for dll, function, slot in image.imports():
             memory.write_u32(slot, self._import_address(dll, function))
         self._set_up_tls(image)
@@ -168,6 +197,21 @@ class Process:
             calls += self._loader_calls(image, reason)
         return calls
 
+    def _locked(self, calls, why):
+        """calls, run with the loader lock held; taking it waits for a
+        thread that holds it."""
+        enter = self._loader_lock_stubs.get(why)
+        if enter is None:
+            enter = self._loader_lock_stubs[why] = self.machine.stub(
+                f"the loader taking its lock to {why}",
+                lambda m: m.block(LoaderLockWait(self.loader_lock, why)))
+        return [(enter, [])] + calls + [(self._leave_loader_lock, [])]
+
+    def _release_loader_lock(self, machine):
+        if not self.loader_lock.leave(machine.current):
+            raise GuestFault(f"{machine.current!r} releases the loader lock, which it does not hold")
+        return None
+
     # Threads.
 
     def create_thread(self, start, argument, stack_size, suspended):
@@ -181,9 +225,11 @@ class Process:
         self.threads_started += 1
         for index, begin, end in self.static_tls:
             self._give_tls_block(thread, index, begin, end)
-        calls = self._notifications(DLL_THREAD_ATTACH) + [(start, [argument])]
+        calls = self._locked(self._notifications(DLL_THREAD_ATTACH), "start a thread") + [(start, [argument])]
         self.machine.start_thread(thread, calls, self._thread_return)
         thread.suspended = 1 if suspended else 0
+        if self.others_ended:
+            thread.wait, thread.resume = NeverStarts(), (0, None)
         return thread
 
     def _on_thread_return(self, machine):
@@ -194,14 +240,17 @@ class Process:
         told, then the thread ends with code."""
         machine = self.machine
         machine.current.exit_code = code
-        machine.jump(machine.chain_stdcalls(self._notifications(DLL_THREAD_DETACH), self._thread_end))
+        calls = self._locked(self._notifications(DLL_THREAD_DETACH), "end a thread")
+        machine.jump(machine.chain_stdcalls(calls, self._thread_end))
 
     def end_process(self, status, exit_handlers):
         """exit() or ExitProcess from guest code, in Windows' order: the C
         runtime's exit handlers (cdecl, no arguments), with the other
-        threads still running; then every other thread is ended where it
-        stands, told nothing; then every module is told of the process's
-        end, the DLLs last loaded first; then the process ends."""
+        threads still running; then ExitProcess takes the loader lock and
+        keeps it, every other thread is ended where it stands, told
+        nothing, and no thread runs again, not even one started from
+        here on; then every module is told of the process's end, the DLLs
+        last loaded first; then the process ends."""
         if self.ending:
             raise GuestExit(status)
         self.ending = True
@@ -209,9 +258,11 @@ class Process:
         machine = self.machine
         machine.scheduler.phase = "the process is ending: in the C runtime's exit handlers"
         calls = [(handler, []) for handler in exit_handlers]
+        calls += self._locked([], "end the process")[:1]
         machine.jump(machine.chain_stdcalls(calls, self._other_threads_end))
 
     def _end_other_threads(self, machine):
+        self.others_ended = True
         for thread in machine.threads:
             if thread is not machine.current and not thread.ended:
                 thread.ended, thread.exit_code, thread.wait = True, self.exit_status, None
@@ -224,6 +275,8 @@ class Process:
 
     def _caller_of(self, thread):
         """The module and offset that a blocked thread's stand-in returns to."""
+        if thread.start is not None:
+            return "the loader, before its start routine"
         address = self.machine.return_address(thread)
         base, image = self._image_at(address)
         return f"{image.name}+{address - base:#x}" if image else f"{address:#x}"
@@ -258,6 +311,7 @@ class Process:
             return 0
         for base, image in self.modules.items():
             if os.path.samefile(image.path, path):
+                image.references += 1
                 return base
         try:
             image = self._map(PeImage(path, os.path.basename(path)))
@@ -276,8 +330,42 @@ class Process:
         machine.push(return_to)
         finish = machine.stub(f"LoadLibraryA({name!r}) finish",
                               lambda m, base=image.base: base if m.eax() else 0)
-        machine.jump(machine.chain_stdcalls(self._loader_calls(image, DLL_PROCESS_ATTACH), finish))
+        calls = self._locked(self._loader_calls(image, DLL_PROCESS_ATTACH), "attach a DLL")
+        machine.jump(machine.chain_stdcalls(calls, finish))
         return None
+
+    def free_library(self, module):
+        """FreeLibrary: one reference fewer; at the last, unless pinned, the
+        module is told DLL_PROCESS_DETACH (reserved 0) under the loader lock
+        and unmapped, before FreeLibrary returns."""
+        image = self.modules.get(module)
+        if image is None or image is self._program:
+            self.kernel32.last_error = ERROR_MOD_NOT_FOUND
+            return 0
+        image.references -= 1
+        if image.references > 0 or image.pinned:
+            return 1
+        machine = self.machine
+        return_to = machine.pop()
+        machine.pop()
+        machine.push(return_to)
+        calls = [(callback, [image.base, DLL_PROCESS_DETACH, 0])
+                 for callback, _ in self._loader_calls(image, DLL_PROCESS_DETACH)]
+        unmap = machine.stub(f"FreeLibrary({image.name}) unmapping it", lambda m: self._unmap(image))
+        machine.jump(machine.chain_stdcalls(self._locked(calls + [(unmap, [])], "detach a DLL"),
+                                            self._returns_true))
+        return None
+
+    def _unmap(self, image):
+        del self.modules[image.base]
+        self.machine.memory.unmap(image.base, image.size)
+        return None
+
+    def add_reference(self, module, pin):
+        image = self.modules.get(module)
+        if image is not None:
+            image.references += 1
+            image.pinned = image.pinned or pin
 
     def find_export(self, module, name):
         image = self.modules.get(module)
@@ -311,13 +399,16 @@ class Process:
 
     def run(self):
         """Starts the program as Windows would; its exit status."""
+        if self.refusal:
+            raise GuestFault(f"Windows does not start {self._program.name}: {self.refusal}")
         self._map(self._program)
         machine = self.machine
         exit_stub = machine.stub("return from the entry", _exit_with_eax)
         calls = []
         for image in self._linked_dlls:
             calls += self._loader_calls(image, DLL_PROCESS_ATTACH)
-        calls += self._loader_calls(self._program, DLL_PROCESS_ATTACH) + [(self._program.entry_point(), [])]
+        calls += self._loader_calls(self._program, DLL_PROCESS_ATTACH)
+        calls = self._locked(calls, "start the process") + [(self._program.entry_point(), [])]
         return machine.run(machine.chain_stdcalls(calls, exit_stub))
 
 

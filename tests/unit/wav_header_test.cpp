@@ -312,6 +312,8 @@ std::vector<RefusedCase> refusedCases() {
          "most as many valid"},
         {"SixteenBitFloat", fileOf(tone_wav::formatShape(44100, 2, 16, 3)),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit float; takes float of 32 or 64 bits"},
+        {"FloatOfNoBits", fileOf(tone_wav::formatShape(48000, 2, 0, 3)),
+         "Unsupported WAV file take.wav: 48000 Hz, 2 channels, float; takes float of 32 or 64 bits"},
         {"SixteenBitMuLaw", fileOf(tone_wav::formatShape(8000, 1, 16, 7)),
          "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 16-bit mu-law; takes mu-law and A-law of 8 bits"},
         {"ThreeBitAdpcm", fileOf(adpcm0x0011(1, 3, 256, 505)),

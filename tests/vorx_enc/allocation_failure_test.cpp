@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "case_label.h"
+#include "child_process.h"
 #include "failing_allocation.h"
 #include "library_runs.h"
 #include "mp3_check.h"
@@ -140,6 +143,7 @@ struct SweepCase {
 class EveryAllocationFails : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(EveryAllocationFails, InTurnAndEachCallAnswersZeroOrOutOfMemory) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "the library allocates with malloc, replaced only without a sanitizer";
     const ThreadSetting setting(GetParam().threads);
     library_runs::TempDir dir;
     const std::vector<std::int16_t> samples = library_runs::chirp(GetParam().seconds, 44100, 2, 0.7);
@@ -180,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, EveryAllocationFails,
 // and the handle goes on as after any close (a flushed stream's record to
 // the tag writer, which then releases it; an unflushed one at once).
 TEST(CloseShortOfMemory, IsWholeAndTheHandleGoesOnAsAfterAnyClose) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "the library allocates with malloc, replaced only without a sanitizer";
     const ThreadSetting setting("3");
     library_runs::TempDir dir;
     const std::vector<std::int16_t> samples = library_runs::chirp(2.7, 44100, 2, 0.7);
@@ -210,6 +215,66 @@ TEST(CloseShortOfMemory, IsWholeAndTheHandleGoesOnAsAfterAnyClose) {
         EXPECT_EQ(beWriteInfoTag(handle, path.c_str()), kVorxOk);
         EXPECT_EQ(beWriteInfoTag(handle, path.c_str()), kVorxUnknownHandle);
     }
+}
+
+// What c_host_short_of_memory reported: its calls' results, and the
+// allocations it counted on each thread.
+struct HostReport {
+    bool everyCallSucceeded = false;
+    std::string calls;
+    std::vector<long> allocations;
+};
+
+HostReport readHostReport(const std::string& path) {
+    HostReport report;
+    std::ifstream file(path);
+    std::getline(file, report.calls);
+    report.everyCallSucceeded = report.calls.rfind("init 0 encode 0 flush 0 close 0 tag 0 ", 0) == 0;
+    std::string line, word;
+    std::getline(file, line);
+    std::istringstream counts(line);
+    counts >> word;
+    for (long count = 0; counts >> count;) report.allocations.push_back(count);
+    return report;
+}
+
+// A C program that loads the library with dlopen, so that the C++ runtime
+// comes with the library (c_host_short_of_memory.c), with the default
+// threads: each allocation on each thread, the host's and every worker's,
+// fails in turn, and every later one on that thread too. The process ends
+// with the host's own status every time, never 127 (the loader's, when a
+// first throw on a thread finds no memory for the runtime's per-thread
+// data) nor a signal; every call answers 0 or kVorxOutOfMemory; and a run
+// whose calls all answered 0 made the file of a run without failures.
+TEST(CHostShortOfMemory, EachAllocationOnEachThreadFailsInTurnAndEveryCallAnswersACode) {
+    if (!VORX_TEST_REPLACES_MALLOC) GTEST_SKIP() << "a sanitizer's runtime must be loaded before a C host's malloc";
+    library_runs::TempDir dir;
+    const std::string reference = dir.path("reference.mp3"), take = dir.path("take.mp3"), report = dir.path("report");
+    const std::vector<std::string> defaultThreads = {"VORX_ENC_THREADS="};
+    const ChildEnd plain =
+        runHelper({VORX_TEST_C_HOST_PATH, VORX_TEST_LIBRARY_PATH, reference, "3", report}, defaultThreads, 60);
+    ASSERT_TRUE(plain.exited && plain.status == 0) << describe(plain);
+    const HostReport counted = readHostReport(report);
+    ASSERT_TRUE(counted.everyCallSucceeded) << counted.calls;
+    ASSERT_GT(counted.allocations.size(), 0U);
+    const std::vector<std::uint8_t> referenceFile = mp3_check::readFile(reference);
+
+    long runs = 0, completed = 0;
+    for (std::size_t thread = 0; thread < counted.allocations.size(); ++thread) {
+        for (long from = 1; from <= counted.allocations[thread] + 1; ++from) {
+            SCOPED_TRACE("thread " + std::to_string(thread) + ", allocations from " + std::to_string(from));
+            const ChildEnd end = runHelper({VORX_TEST_C_HOST_PATH, VORX_TEST_LIBRARY_PATH, take, "3", report,
+                                            std::to_string(thread), std::to_string(from)},
+                                           defaultThreads, 60);
+            ++runs;
+            const HostReport host = readHostReport(report);
+            ASSERT_TRUE(end.exited && end.status == 0) << describe(end) << "; " << host.calls;
+            if (!host.everyCallSucceeded) continue;
+            ++completed;
+            ASSERT_TRUE(mp3_check::readFile(take) == referenceFile);
+        }
+    }
+    std::printf("%ld runs of the C host, %ld completed with the same file\n", runs, completed);
 }
 
 // libshine's allocations are never failed above: it does not check them.

@@ -356,7 +356,8 @@ TEST_F(MainJob, AnOutputFifoGetsTheWholeStreamAndTheRunEnds) {
 
 // A converted file's MP3 depends on the file alone: not on the library's
 // threads, nor on the conversion's (one processor gives it one thread),
-// nor on the run. Decoded, it holds the resampled length, each side's tone
+// nor on the run, nor on the settings that libsoxr would take from the
+// environment (another SIMD path, coefficients interpolated otherwise). Decoded, it holds the resampled length, each side's tone
 // in place.
 TEST_F(MainJob, AConvertedFileGivesTheSameBytesWhateverTheThreads) {
     tone_wav::Tone tone;  // 440 Hz left, 660 Hz right
@@ -367,14 +368,21 @@ TEST_F(MainJob, AConvertedFileGivesTheSameBytesWhateverTheThreads) {
         const char* label;
         const char* threads;  // VORX_ENC_THREADS, or null for the default
         bool oneProcessor;
+        const char* setting = nullptr;  // NAME=value, or null for none
     };
-    const Variant variants[] = {{"default", nullptr, false}, {"1 library thread", "1", false},
-                                {"4 library threads", "4", false}, {"one processor", nullptr, true},
-                                {"one processor, 4 library threads", "4", true}, {"default again", nullptr, false}};
+    const Variant variants[] = {{"default", nullptr, false},
+                                {"1 library thread", "1", false},
+                                {"4 library threads", "4", false},
+                                {"one processor", nullptr, true},
+                                {"one processor, 4 library threads", "4", true},
+                                {"libsoxr's plain engine", nullptr, false, "SOXR_USE_SIMD=0"},
+                                {"libsoxr's interpolation", nullptr, false, "SOXR_COEF_INTERP=2"},
+                                {"default again", nullptr, false}};
     std::vector<std::uint8_t> first;
     for (const Variant& variant : variants) {
         Launch launch = launchOnTake();
         if (variant.threads != nullptr) launch.environment.push_back(std::string("VORX_ENC_THREADS=") + variant.threads);
+        if (variant.setting != nullptr) launch.environment.push_back(variant.setting);
         launch.oneProcessor = variant.oneProcessor;
         const ProgramRun run = runProgram(launch, dir.root());
         ASSERT_EQ(run.exitStatus, 0) << variant.label << ": " << run.standardError;

@@ -11,7 +11,8 @@
 // libshine's own allocations are counted apart and never failed: it does
 // not check them, and the library guards them with a reservation instead.
 // Under a sanitizer only operator new is replaced (see the source), so
-// neither they nor the C library's are seen there.
+// neither they nor the C library's are seen there, nor the library's own,
+// which come from malloc.
 namespace failing_allocation {
 
 // From now on the nth allocation (1 is the next one), on any thread, fails;

@@ -52,7 +52,7 @@ struct FakeEngine {
     std::size_t slowAt = SIZE_MAX;     // waits at the gate before its first frame
     std::size_t holdAllAt = SIZE_MAX;  // every segment from here on waits at the gate at its end
     std::size_t failAt = SIZE_MAX;     // gives up after its first frame, once all its input is gathered
-    std::size_t outOfMemoryTimes = 0;  // the first n segments begun on a worker throw std::bad_alloc
+    std::size_t outOfMemoryTimes = 0;  // the first n segments begun on a worker run short of memory
     bool keepPriming = false;          // makes frames of the dropped ones too
     std::thread::id caller = std::this_thread::get_id();  // never runs short
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -70,7 +70,10 @@ struct FakeEngine {
             std::size_t left = onCaller ? 0 : fake.throwsLeft->load();
             while (left > 0 && !fake.throwsLeft->compare_exchange_weak(left, left - 1)) {
             }
-            if (left > 0) throw std::bad_alloc();
+            const auto most = static_cast<std::size_t>(vorx::kSegmentInputFrames);
+            if (left > 0 || !output->frames.reserve(most * fake.frameBytes) || !output->frameLengths.reserve(most)) {
+                return false;
+            }
             const std::int16_t* first = input.frame(0);
             const std::size_t index =
                 first == nullptr ? SIZE_MAX : static_cast<std::size_t>(first[0]) / vorx::kSegmentFrames;
@@ -79,8 +82,9 @@ struct FakeEngine {
                 const std::int16_t* frame = input.frame(pass);
                 if (frame == nullptr) break;
                 if (pass >= dropped || fake.keepPriming) {
-                    output->frames.insert(output->frames.end(), fake.frameBytes, static_cast<std::uint8_t>(frame[0]));
-                    output->frameLengths.push_back(static_cast<std::uint16_t>(fake.frameBytes));
+                    const std::vector<std::uint8_t> made(fake.frameBytes, static_cast<std::uint8_t>(frame[0]));
+                    EXPECT_TRUE(output->frames.append(made.data(), made.size()));
+                    EXPECT_TRUE(output->frameLengths.push_back(static_cast<std::uint16_t>(fake.frameBytes)));
                 }
                 input.passed(pass);
                 if (index == fake.failAt) {
@@ -95,6 +99,7 @@ struct FakeEngine {
             }
             if (index >= fake.holdAllAt) fake.gate->pass();
             fake.finished->fetch_add(1);
+            return true;
         };
     }
 };
@@ -110,8 +115,12 @@ vorx::StreamBounds boundsFor(unsigned workers) {
 }
 
 std::unique_ptr<SegmentPipeline> pipelineFor(const FakeEngine& fake, const vorx::StreamBounds& bounds) {
-    return std::make_unique<SegmentPipeline>(fake.encoder(), bounds,
-                                             std::vector<std::uint8_t>(bounds.infoFrameBytes, kInfoByte), false);
+    const std::vector<std::uint8_t> infoBytes(bounds.infoFrameBytes, kInfoByte);
+    vorx::BoundedVector<std::uint8_t> infoFrame;
+    EXPECT_TRUE(infoFrame.reserve(infoBytes.size()) && infoFrame.append(infoBytes.data(), infoBytes.size()));
+    auto pipeline = std::make_unique<SegmentPipeline>(fake.encoder(), bounds, std::move(infoFrame), false);
+    EXPECT_TRUE(pipeline->prepare());
+    return pipeline;
 }
 
 struct StreamRun {

@@ -13,7 +13,7 @@ constexpr unsigned kLargestGlobalGain = 255;
 
 }  // namespace
 
-void FrameAssembler::reset(const StreamFormat& format) {
+bool FrameAssembler::reset(const StreamFormat& format) {
     format_ = format;
     expected_ = FrameHeader{};
     expected_.sampleRate = format.sampleRate;
@@ -21,18 +21,16 @@ void FrameAssembler::reset(const StreamFormat& format) {
     expected_.mode = format.mode;
     expected_.copyright = format.copyright;
     expected_.original = format.original;
-    std::vector<std::uint8_t>().swap(pending_);
+    pending_.clear();
     // All it will hold: less than a frame waiting, and what one pass hands
     // out, at most the engine's 4 KiB buffer. Taken now, so that an engine
     // that started on its input needs no more memory.
-    pending_.reserve(largestFrameBytes(format) + 4096);
+    return pending_.reserve(largestFrameBytes(format) + 4096);
 }
 
-void FrameAssembler::append(const std::uint8_t* bytes, std::size_t count) {
-    pending_.insert(pending_.end(), bytes, bytes + count);
-}
+bool FrameAssembler::append(const std::uint8_t* bytes, std::size_t count) { return pending_.append(bytes, count); }
 
-bool FrameAssembler::takeFrames(std::vector<std::uint8_t>* out, std::vector<std::uint16_t>* lengths,
+bool FrameAssembler::takeFrames(BoundedVector<std::uint8_t>* out, BoundedVector<std::uint16_t>* lengths,
                                 std::size_t maxFrames, std::size_t* framesTaken) {
     *framesTaken = 0;
     std::size_t start = 0;
@@ -51,12 +49,11 @@ bool FrameAssembler::takeFrames(std::vector<std::uint8_t>* out, std::vector<std:
         std::uint8_t* frame = &pending_[start];
         if (!padded) frame[2] = static_cast<std::uint8_t>(frame[2] & ~2U);
         if (!mendFrame(frame, length)) return false;
-        out->insert(out->end(), frame, frame + length);
-        lengths->push_back(static_cast<std::uint16_t>(length));
+        if (!out->append(frame, length) || !lengths->push_back(static_cast<std::uint16_t>(length))) return false;
         start += length;
         ++*framesTaken;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));
+    pending_.eraseFront(start);
     return true;
 }
 

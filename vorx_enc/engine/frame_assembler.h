@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "bounded_vector.h"
 #include "mpeg/mpeg_frame.h"
 
 namespace vorx {
@@ -13,18 +13,19 @@ namespace vorx {
 // frames, and hands back whole frames only, each checked and mended.
 class FrameAssembler {
 public:
-    void reset(const StreamFormat& format);
+    // Empty, for this format, with all the room it will need; false when
+    // there is no memory for it.
+    [[nodiscard]] bool reset(const StreamFormat& format);
 
-    // Room for `bytes` pending bytes, so that append need not allocate.
-    void reserve(std::size_t bytes) { pending_.reserve(bytes); }
-
-    void append(const std::uint8_t* bytes, std::size_t count);
+    // False when the bytes do not fit: more than the engine ever hands out.
+    [[nodiscard]] bool append(const std::uint8_t* bytes, std::size_t count);
 
     // Moves complete frames, mended, to the end of *out, and the length of
     // each to the end of *lengths: as many as are complete, but never more
     // than maxFrames. False when the engine's bytes are not the frames of
-    // this stream; the assembler is then spoilt.
-    [[nodiscard]] bool takeFrames(std::vector<std::uint8_t>* out, std::vector<std::uint16_t>* lengths,
+    // this stream, or more than the room of *out or *lengths; the assembler
+    // is then spoilt.
+    [[nodiscard]] bool takeFrames(BoundedVector<std::uint8_t>* out, BoundedVector<std::uint16_t>* lengths,
                                   std::size_t maxFrames, std::size_t* framesTaken);
 
 private:
@@ -32,7 +33,7 @@ private:
 
     StreamFormat format_;
     FrameHeader expected_;
-    std::vector<std::uint8_t> pending_;
+    BoundedVector<std::uint8_t> pending_;
 };
 
 }  // namespace vorx

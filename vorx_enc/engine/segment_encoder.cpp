@@ -1,8 +1,8 @@
 #include "engine/segment_encoder.h"
 
 #include <limits>
-#include <new>
-#include <vector>
+
+#include "bounded_vector.h"
 
 #include "engine/frame_assembler.h"
 #include "vorx_enc/vorx_enc.h"
@@ -13,8 +13,8 @@ namespace vorx {
 namespace {
 
 // Complete frames in the assembler go to *out until it holds `wanted`.
-[[nodiscard]] bool collect(FrameAssembler* assembler, std::vector<std::uint8_t>* out,
-                           std::vector<std::uint16_t>* lengths, std::size_t wanted, std::size_t* taken) {
+[[nodiscard]] bool collect(FrameAssembler* assembler, BoundedVector<std::uint8_t>* out,
+                           BoundedVector<std::uint16_t>* lengths, std::size_t wanted, std::size_t* taken) {
     std::size_t now = 0;
     if (!assembler->takeFrames(out, lengths, wanted - *taken, &now)) return false;
     *taken += now;
@@ -25,9 +25,9 @@ namespace {
 struct EngineRun {
     ShineEngine engine;
     FrameAssembler assembler;
-    std::vector<std::uint8_t> dropped;
-    std::vector<std::uint16_t> droppedLengths;
-    std::vector<std::int16_t> silence;
+    BoundedVector<std::uint8_t> dropped;
+    BoundedVector<std::uint16_t> droppedLengths;
+    BoundedVector<std::int16_t> silence;
 };
 
 [[nodiscard]] ResultCode encodeFrames(EngineRun* run, SegmentInput& input, std::size_t framesDropped, SegmentOutput* output,
@@ -53,7 +53,7 @@ struct EngineRun {
         std::size_t byteCount = 0;
         const std::uint8_t* bytes = run->engine.encodePass(data, &byteCount);
         if (real) input.passed(pass);
-        if (bytes != nullptr) run->assembler.append(bytes, byteCount);
+        if (bytes != nullptr && !run->assembler.append(bytes, byteCount)) return kVorxEngineFault;
         if (droppedTaken < framesDropped &&
             !collect(&run->assembler, &run->dropped, &run->droppedLengths, framesDropped, &droppedTaken)) {
             return kVorxEngineFault;
@@ -67,41 +67,40 @@ struct EngineRun {
     return keptTaken == keptWanted ? kVorxOk : kVorxEngineFault;
 }
 
-void encodeSegment(const StreamFormat& format, SegmentInput& input, std::size_t framesDropped,
+bool encodeSegment(const StreamFormat& format, SegmentInput& input, std::size_t framesDropped,
                    SegmentOutput* output, const std::atomic<bool>& stop) {
     const std::size_t frameBytes = largestFrameBytes(format);
+    const auto segmentFrames = static_cast<std::size_t>(kSegmentInputFrames);
+    const auto primingFrames = static_cast<std::size_t>(kPrimingFrames);
     // Everything is allocated here, before the first frame: a failure now
-    // leaves the segment as it was, for another thread to encode.
+    // leaves the segment as it was, for another thread to encode. The
+    // output's room stays with the job for its next segment.
     EngineRun run;
-    output->frames.reserve(static_cast<std::size_t>(kSegmentInputFrames) * frameBytes);
-    output->frameLengths.reserve(static_cast<std::size_t>(kSegmentInputFrames));
-    run.assembler.reset(format);
-    run.assembler.reserve(4 * frameBytes);
-    run.dropped.reserve(static_cast<std::size_t>(kPrimingFrames) * frameBytes);
-    run.droppedLengths.reserve(static_cast<std::size_t>(kPrimingFrames));
-    run.silence.assign(std::size_t{kSamplesPerFrame} * channelCount(format.mode), 0);
+    const bool prepared = output->frames.reserve(segmentFrames * frameBytes) &&
+                          output->frameLengths.reserve(segmentFrames) && run.assembler.reset(format) &&
+                          run.dropped.reserve(primingFrames * frameBytes) && run.droppedLengths.reserve(primingFrames) &&
+                          run.silence.reserve(std::size_t{kSamplesPerFrame} * channelCount(format.mode)) &&
+                          run.silence.resize(run.silence.capacity());
     // The settings were checked at the stream's opening; the engine fails
     // only for memory.
-    if (!run.engine.open(format)) throw std::bad_alloc();
+    if (!prepared || !run.engine.open(format)) return false;
 
-    ResultCode result = kVorxOutOfMemory;
-    try {
-        result = encodeFrames(&run, input, framesDropped, output, stop);
-    } catch (const std::bad_alloc&) {
-        result = kVorxOutOfMemory;
-    }
+    const ResultCode result = encodeFrames(&run, input, framesDropped, output, stop);
     if (result != kVorxOk) {
-        std::vector<std::uint8_t>().swap(output->frames);
+        output->frames.clear();
         output->frameLengths.clear();
     }
     output->result = result;
+    return true;
 }
 
 }  // namespace
 
 SegmentEncoder engineSegmentEncoder(const StreamFormat& format) {
+    // Small enough for std::function to hold in place: making it allocates
+    // nothing.
     return [format](SegmentInput& input, std::size_t framesDropped, SegmentOutput* output,
-                    const std::atomic<bool>& stop) { encodeSegment(format, input, framesDropped, output, stop); };
+                    const std::atomic<bool>& stop) { return encodeSegment(format, input, framesDropped, output, stop); };
 }
 
 }  // namespace vorx

@@ -28,10 +28,11 @@ public:
 // back once used, and fills *output; framesDropped leading frames are made
 // and left out. Gives up early, with a failure, once `stop` is set.
 //
-// It may throw std::bad_alloc only before its first input frame, while
+// False when it ran short of memory before its first input frame, while
 // nothing is changed, so that the segment can be encoded again elsewhere
-// with the same bytes; any later failure is a code in output->result.
-using SegmentEncoder = std::function<void(SegmentInput& input, std::size_t framesDropped, SegmentOutput* output,
+// with the same bytes; any later failure is a code in output->result. It
+// never throws (see bounded_vector.h).
+using SegmentEncoder = std::function<bool(SegmentInput& input, std::size_t framesDropped, SegmentOutput* output,
                                           const std::atomic<bool>& stop)>;
 
 // The library's own, one engine per segment.

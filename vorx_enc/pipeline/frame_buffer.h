@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "plain_allocation.h"
+
 namespace vorx {
 
-// One frame of input, interleaved, already at the engine's level.
-using FrameBuffer = std::unique_ptr<std::int16_t[]>;
+// One frame of input, interleaved, already at the engine's level; made by
+// allocatePlain.
+using FrameBuffer = std::unique_ptr<std::int16_t[], FreePlain>;
 
 }  // namespace vorx
 

@@ -4,8 +4,6 @@
 
 namespace vorx {
 
-HandedOutRecord::HandedOutRecord() : toc_(new TocSampler) {}
-
 void HandedOutRecord::addInfoFrame(std::size_t bytes) {
     infoFrameBytes_ = static_cast<std::uint32_t>(bytes);
     bytes_ += bytes;
@@ -16,7 +14,7 @@ void HandedOutRecord::addSegment(const SegmentOutput& output) {
     audioCrc_ = crc16(frames, output.frames.size(), audioCrc_);
     std::size_t at = 0, last = 0;
     for (const std::uint16_t length : output.frameLengths) {
-        toc_->addFrame(bytes_ + at);
+        toc_.addFrame(bytes_ + at);
         if (frames_ == 0) {
             firstFrameBytes_ = length;
             firstFrameCheck_ = frameCheck(frames + at, length);
@@ -37,7 +35,7 @@ void HandedOutRecord::fill(StreamRecord* record) const {
     record->streamBytes = bytes_;
     record->infoFrameBytes = infoFrameBytes_;
     record->audioCrc = audioCrc_;
-    record->toc = toc_->table(bytes_);
+    record->toc = toc_.table(bytes_);
     record->firstFrameBytes = firstFrameBytes_;
     record->firstFrameCheck = firstFrameCheck_;
     record->lastFrameBytes = lastFrameBytes_;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "pipeline/segment_job.h"
 #include "stream/stream_record.h"
@@ -17,9 +16,6 @@ namespace vorx {
 // counts. Its memory is fixed when it is made.
 class HandedOutRecord {
 public:
-    // Throws std::bad_alloc.
-    HandedOutRecord();
-
     void addInfoFrame(std::size_t bytes);
     // A segment's kept frames, as they went out.
     void addSegment(const SegmentOutput& output);
@@ -31,7 +27,7 @@ public:
     void fill(StreamRecord* record) const;
 
 private:
-    std::unique_ptr<TocSampler> toc_;
+    TocSampler toc_;
     std::uint64_t frames_ = 0;
     std::uint64_t bytes_ = 0;  // the Info frame's and the audio frames'
     std::uint32_t infoFrameBytes_ = 0;

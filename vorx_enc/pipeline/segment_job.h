@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "vorx_enc/vorx_enc.h"
+#include "bounded_vector.h"
 #include "pipeline/frame_buffer.h"
 
 namespace vorx {
@@ -16,8 +16,8 @@ namespace vorx {
 // only once its job is done.
 struct SegmentOutput {
     ResultCode result = kResultOk;
-    std::vector<std::uint8_t> frames;
-    std::vector<std::uint16_t> frameLengths;
+    BoundedVector<std::uint8_t> frames;          // room taken by the engine
+    BoundedVector<std::uint16_t> frameLengths;
 };
 
 // One entry of a stream's job table (see SegmentPipeline): a segment of the
@@ -27,7 +27,8 @@ struct SegmentOutput {
 struct SegmentJob {
     enum class State { kQueued, kEncoding, kDone };
 
-    explicit SegmentJob(std::size_t inputFrames) : input(inputFrames) {}
+    // Room for a segment's input frames; false without memory for it.
+    [[nodiscard]] bool prepare(std::size_t inputFrames) { return input.reserve(inputFrames) && input.resize(inputFrames); }
 
     // Ready for segment `segmentIndex`: a new job, or one handed out before,
     // whose buffers are kept so that a long stream does not allocate them
@@ -46,7 +47,7 @@ struct SegmentJob {
 
     std::uint64_t index = 0;
     std::size_t framesDropped = 0;    // known from the start
-    std::vector<FrameBuffer> input;   // a segment's input frames at most
+    BoundedVector<FrameBuffer> input;  // a segment's input frames at most
     std::size_t pushed = 0;           // input frames gathered so far
     bool complete = false;            // no more input frames come
     bool engineWaits = false;         // its engine waits for the next frame

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <utility>
 
@@ -55,25 +54,21 @@ private:
 };
 
 SegmentPipeline::SegmentPipeline(SegmentEncoder encoder, const StreamBounds& bounds,
-                                 std::vector<std::uint8_t> infoFrame, bool scaleInput)
-    : encoder_(std::move(encoder)),
-      bounds_(bounds),
-      scaleInput_(scaleInput),
-      jobs_(bounds.segmentsInFlight),
-      infoFrame_(std::move(infoFrame)),
-      handedOut_(new HandedOutRecord) {
-    // Every buffer there is fits in either, so neither ever grows.
-    spares_.reserve(bounds_.inputFramesOut);
-    cache_.reserve(bounds_.inputFramesOut);
-    shared_.reserve(static_cast<std::size_t>(kPrimingFrames));
-    if (bounds_.workers > 1) {
-        try {
-            threads_.reserve(bounds_.workers);
-            mayStartThreads_ = true;
-        } catch (const std::bad_alloc&) {
-            // No room to keep threads in: the calling thread encodes.
-        }
+                                 BoundedVector<std::uint8_t> infoFrame, bool scaleInput)
+    : encoder_(std::move(encoder)), bounds_(bounds), scaleInput_(scaleInput), infoFrame_(std::move(infoFrame)) {}
+
+bool SegmentPipeline::prepare() {
+    handedOut_.reset(makePlain<HandedOutRecord>());
+    // Every buffer there is fits in either of spares_ and cache_, so
+    // neither ever needs more room.
+    if (!handedOut_ || !jobs_.reserve(bounds_.segmentsInFlight) || !jobs_.resize(bounds_.segmentsInFlight) ||
+        !spares_.reserve(bounds_.inputFramesOut) || !cache_.reserve(bounds_.inputFramesOut) ||
+        !shared_.reserve(static_cast<std::size_t>(kPrimingFrames))) {
+        return false;
     }
+    // No room to keep threads in: the calling thread encodes.
+    mayStartThreads_ = bounds_.workers > 1 && threads_.reserve(bounds_.workers);
+    return true;
 }
 
 SegmentPipeline::~SegmentPipeline() = default;
@@ -86,6 +81,7 @@ ResultCode SegmentPipeline::feedAndHandOutReady(const std::int16_t* values, std:
     const std::size_t full = bounds_.samplesPerChunk;
     while (result == kVorxOk && count > 0) {
         if (!current_) current_ = takeBuffer();
+        if (!current_) return kVorxOutOfMemory;
         const std::size_t take = std::min(full - fill_, count);
         // Scaled on the way in, so each sample is touched once.
         if (scaleInput_) {
@@ -97,8 +93,8 @@ ResultCode SegmentPipeline::feedAndHandOutReady(const std::int16_t* values, std:
         values += take;
         count -= take;
         if (fill_ < full) continue;
-        endFrame();
-        if (gathered_ == kSegmentInputFrames) result = completeSegment(true, out);
+        result = endFrame();
+        if (result == kVorxOk && gathered_ == kSegmentInputFrames) result = completeSegment(true, out);
     }
     if (result == kVorxOk) result = handOutFront(out);
     noteCallOutput(*out);
@@ -111,14 +107,15 @@ ResultCode SegmentPipeline::finishAndHandOutAll(std::uint64_t totalFrames, CallO
     if (totalFrames > 0) {
         // The input's last frame, then silence up to the last frame that the
         // codec's delay reaches.
-        if (current_) endFrame();
-        for (;;) {
+        if (current_) result = endFrame();
+        while (result == kVorxOk) {
             const std::uint64_t index = gathering_->index;
             const std::uint64_t keptEnd = std::min(totalFrames, segmentEnd(index));
-            while (segmentFirstFrame(index) + gathered_ < keptEnd) {
+            while (result == kVorxOk && segmentFirstFrame(index) + gathered_ < keptEnd) {
                 current_ = takeBuffer();
-                endFrame();
+                result = current_ ? endFrame() : kVorxOutOfMemory;
             }
+            if (result != kVorxOk) break;
             const bool last = keptEnd == totalFrames;
             result = completeSegment(!last, out);
             if (result != kVorxOk || last) break;
@@ -165,7 +162,8 @@ FrameBuffer SegmentPipeline::takeBuffer() {
     }
     FrameBuffer buffer;
     if (cache_.empty()) {
-        buffer.reset(new std::int16_t[bounds_.samplesPerChunk]);
+        buffer.reset(allocatePlain<std::int16_t>(bounds_.samplesPerChunk));
+        if (!buffer) return buffer;
     } else {
         buffer = std::move(cache_.back());
         cache_.pop_back();
@@ -178,30 +176,37 @@ FrameBuffer SegmentPipeline::takeBuffer() {
 
 // A buffer that the calling thread took and no engine will see.
 void SegmentPipeline::keepBuffer(FrameBuffer buffer) {
-    cache_.push_back(std::move(buffer));
+    // Always room: see prepare().
+    (void)cache_.push_back(std::move(buffer));
     --taken_;
 }
 
 // The frame being filled goes to its segment, the rest of it silence; the
 // stream's first frame begins the first segment.
-void SegmentPipeline::endFrame() {
+ResultCode SegmentPipeline::endFrame() {
     std::fill(current_.get() + fill_, current_.get() + bounds_.samplesPerChunk, std::int16_t{0});
     fill_ = 0;
     if (gathering_ == nullptr && next_ == 0) {
         // The first segment has nothing to hand out before it, and room.
-        (void)beginSegment(0, nullptr);
+        const ResultCode begun = beginSegment(0, nullptr);
+        if (begun != kVorxOk) return begun;
     }
-    deliver(std::move(current_));
+    return deliver(std::move(current_));
 }
 
 // The next input frame of the segment being gathered; a copy of it, too,
 // when it is also one of the next segment's first frames.
-void SegmentPipeline::deliver(FrameBuffer frame) {
+ResultCode SegmentPipeline::deliver(FrameBuffer frame) {
     const std::uint64_t index = gathering_->index;
     if (segmentFirstFrame(index) + gathered_ >= segmentFirstFrame(index + 1)) {
         FrameBuffer copy = takeBuffer();
+        if (!copy) {
+            keepBuffer(std::move(frame));
+            return kVorxOutOfMemory;
+        }
         std::copy(frame.get(), frame.get() + bounds_.samplesPerChunk, copy.get());
-        shared_.push_back(std::move(copy));
+        // Room for the frames two segments share: see prepare().
+        (void)shared_.push_back(std::move(copy));
     }
     ++gathered_;
     Lock lock(mutex_);
@@ -210,10 +215,11 @@ void SegmentPipeline::deliver(FrameBuffer frame) {
         // Its engine gave up early: nobody reads this frame.
         lock.unlock();
         keepBuffer(std::move(frame));
-        return;
+        return kVorxOk;
     }
     job->input[job->pushed++] = std::move(frame);
     if (job->engineWaits) workerWakes_.notify_all();
+    return kVorxOk;
 }
 
 // The segment being gathered has all its input; the next begins with the
@@ -250,8 +256,16 @@ ResultCode SegmentPipeline::beginSegment(std::uint64_t index, CallOutput* out) {
         if (next_ - oldest_ < bounds_.segmentsInFlight) break;
         waitAsCaller(lock, [this] { return job(oldest_).state == SegmentJob::State::kDone; });
     }
-    std::unique_ptr<SegmentJob>& slot = jobs_[static_cast<std::size_t>(index % jobs_.size())];
-    if (!slot) slot.reset(new SegmentJob(static_cast<std::size_t>(kSegmentInputFrames)));
+    PlainPtr<SegmentJob>& slot = jobs_[static_cast<std::size_t>(index % jobs_.size())];
+    if (!slot) {
+        slot.reset(makePlain<SegmentJob>());
+        if (!slot || !slot->prepare(static_cast<std::size_t>(kSegmentInputFrames))) {
+            slot.reset();
+            // Its input has nowhere to go: nothing more can be fed.
+            unbegun_ = kVorxOutOfMemory;
+            return unbegun_;
+        }
+    }
     slot->reset(index, static_cast<std::size_t>(segmentFramesDropped(index)));
     next_ = index + 1;
     gathering_ = slot.get();
@@ -263,9 +277,13 @@ ResultCode SegmentPipeline::beginSegment(std::uint64_t index, CallOutput* out) {
     lock.unlock();
     startThreadIfWanted();
     // Never copied again: a segment's first frames are not the next one's.
-    for (FrameBuffer& frame : shared_) deliver(std::move(frame));
+    ResultCode result = kVorxOk;
+    for (FrameBuffer& frame : shared_) {
+        if (result == kVorxOk) result = deliver(std::move(frame));
+        if (frame) keepBuffer(std::move(frame));
+    }
     shared_.clear();
-    return kVorxOk;
+    return result;
 }
 
 // Threads start as segments come, while fewer run than are in flight, so a
@@ -277,15 +295,16 @@ void SegmentPipeline::startThreadIfWanted() {
         Lock lock(mutex_);
         ++running_;
     }
-    try {
-        threads_.emplace_back(&SegmentPipeline::work, this);
-    } catch (const std::exception&) {
-        // std::system_error for a system limit, std::bad_alloc for memory:
-        // those that run take every segment.
-        mayStartThreads_ = false;
-        Lock lock(mutex_);
-        --running_;
+    WorkerThread thread;
+    if (startThread(&SegmentPipeline::work, this, &thread)) {
+        // Room for every worker: see prepare().
+        (void)threads_.push_back(std::move(thread));
+        return;
     }
+    // A system limit, or memory: those that run take every segment.
+    mayStartThreads_ = false;
+    Lock lock(mutex_);
+    --running_;
 }
 
 // The done segments at the front, in stream order; a failed one ends the
@@ -367,10 +386,11 @@ SegmentJob* SegmentPipeline::oldestQueued(bool completeOnly) const {
     return nullptr;
 }
 
-void SegmentPipeline::work(SegmentPipeline* pipeline) {
+void* SegmentPipeline::work(void* started) {
+    auto* pipeline = static_cast<SegmentPipeline*>(started);
     Lock lock(pipeline->mutex_);
     for (;;) {
-        if (pipeline->stopping_.load(std::memory_order_relaxed)) return;
+        if (pipeline->stopping_.load(std::memory_order_relaxed)) return nullptr;
         SegmentJob* job = pipeline->oldestQueued(false);
         if (job == nullptr) {
             pipeline->workerWakes_.wait(lock);
@@ -387,7 +407,7 @@ void SegmentPipeline::work(SegmentPipeline* pipeline) {
             --pipeline->running_;
             pipeline->workerWakes_.notify_all();
             if (pipeline->callerWaits_) pipeline->callerWakes_.notify_one();
-            return;
+            return nullptr;
         }
         pipeline->finishJob(job);
     }
@@ -397,11 +417,7 @@ void SegmentPipeline::work(SegmentPipeline* pipeline) {
 // job as it was.
 bool SegmentPipeline::encode(SegmentJob* job) {
     JobInput input(this, job);
-    try {
-        encoder_(input, job->framesDropped, &job->output, stopping_);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!encoder_(input, job->framesDropped, &job->output, stopping_)) return false;
     input.giveBackBatch();
     return true;
 }
@@ -419,7 +435,8 @@ void SegmentPipeline::giveBack(FrameBuffer* buffers, std::size_t count) {
     std::size_t given = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!buffers[i]) continue;
-        spares_.push_back(std::move(buffers[i]));
+        // Always room: see prepare().
+        (void)spares_.push_back(std::move(buffers[i]));
         ++given;
     }
     if (given == 0) return;
@@ -439,7 +456,7 @@ void SegmentPipeline::stopAndJoin() {
         stopping_.store(true, std::memory_order_relaxed);
         workerWakes_.notify_all();
     }
-    for (std::thread& thread : threads_) thread.join();
+    for (const WorkerThread& thread : threads_) joinThread(thread);
     threads_.clear();
     stopped_ = true;
 }

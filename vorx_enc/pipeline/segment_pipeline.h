@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "vorx_enc/vorx_enc.h"
+#include "bounded_vector.h"
 #include "pipeline/frame_buffer.h"
 #include "pipeline/handed_out_record.h"
 #include "engine/segment_encoder.h"
 #include "pipeline/segment_job.h"
 #include "pipeline/stream_bounds.h"
+#include "pipeline/thread_start.h"
 
 namespace vorx {
 
@@ -51,20 +51,23 @@ class SegmentPipeline {
 public:
     // The stream begins with `infoFrame`. The input is brought to the
     // engine's level as it is gathered (toEngineLevel) when scaleInput.
-    // Throws std::bad_alloc.
-    SegmentPipeline(SegmentEncoder encoder, const StreamBounds& bounds, std::vector<std::uint8_t> infoFrame,
+    // Allocates nothing; prepare() takes the room, before any other call.
+    SegmentPipeline(SegmentEncoder encoder, const StreamBounds& bounds, BoundedVector<std::uint8_t> infoFrame,
                     bool scaleInput);
     ~SegmentPipeline();
     SegmentPipeline(const SegmentPipeline&) = delete;
     SegmentPipeline& operator=(const SegmentPipeline&) = delete;
 
+    // False when there is no memory for it. Nothing here throws: a call
+    // that runs short of memory answers kVorxOutOfMemory.
+    [[nodiscard]] bool prepare();
+
     // Gathers `count` input values into segments, and hands out to *out the segments at the front that are
     // done, also while it waits for room. The stream's first call hands out
-    // its Info frame first. Throws std::bad_alloc, on the calling thread.
+    // its Info frame first.
     [[nodiscard]] ResultCode feedAndHandOutReady(const std::int16_t* values, std::size_t count, CallOutput* out);
     // Silence after the input up to `totalFrames` input frames, the last
-    // segment completed, every segment waited for and handed out. Throws
-    // std::bad_alloc, on the calling thread.
+    // segment completed, every segment waited for and handed out.
     [[nodiscard]] ResultCode finishAndHandOutAll(std::uint64_t totalFrames, CallOutput* out);
     const HandedOutRecord& handedOut() const { return *handedOut_; }
 
@@ -91,13 +94,14 @@ private:
 
     SegmentJob& job(std::uint64_t index) { return *jobs_[static_cast<std::size_t>(index % jobs_.size())]; }
     // The calling thread's side.
+    // Null when a new buffer was wanted and there is no memory for it.
     [[nodiscard]] FrameBuffer takeBuffer();
     void keepBuffer(FrameBuffer buffer);
     [[nodiscard]] ResultCode sendInfoFrame(CallOutput* out);
-    void endFrame();
+    [[nodiscard]] ResultCode endFrame();
     [[nodiscard]] ResultCode completeSegment(bool beginNext, CallOutput* out);
     [[nodiscard]] ResultCode beginSegment(std::uint64_t index, CallOutput* out);
-    void deliver(FrameBuffer frame);
+    [[nodiscard]] ResultCode deliver(FrameBuffer frame);
     [[nodiscard]] ResultCode handOutFront(CallOutput* out);
     [[nodiscard]] ResultCode handOut(SegmentJob* done, CallOutput* out);
     void noteCallOutput(const CallOutput& out);
@@ -107,7 +111,7 @@ private:
     void encodeOnCaller(Lock& lock);
     void startThreadIfWanted();
     // The workers' side.
-    static void work(SegmentPipeline* pipeline);
+    static void* work(void* pipeline);
     SegmentJob* oldestQueued(bool completeOnly) const;
     [[nodiscard]] bool encode(SegmentJob* job);
     void finishJob(SegmentJob* job);
@@ -122,18 +126,18 @@ private:
     std::condition_variable workerWakes_;
     std::condition_variable callerWakes_;
     // Under mutex_:
-    std::vector<std::unique_ptr<SegmentJob>> jobs_;  // the ring, made as segments come
+    BoundedVector<PlainPtr<SegmentJob>> jobs_;  // the ring, made as segments come
     std::uint64_t oldest_ = 0;     // the next segment to hand out
     std::uint64_t next_ = 0;       // the next segment to begin
-    std::vector<FrameBuffer> spares_;  // given back by the engines
+    BoundedVector<FrameBuffer> spares_;  // given back by the engines
     std::size_t givenBack_ = 0;    // input buffers given back, ever
     unsigned running_ = 0;         // threads that have not retired
     bool callerWaits_ = false;
 
     // The calling thread's own.
-    std::vector<std::thread> threads_;
+    BoundedVector<WorkerThread> threads_;
     bool mayStartThreads_ = false;
-    std::vector<FrameBuffer> cache_;   // spares taken over in one swap
+    BoundedVector<FrameBuffer> cache_;   // spares taken over in one swap
     std::size_t taken_ = 0;            // input buffers taken, ever
     std::size_t givenBackSeen_ = 0;    // givenBack_ when last looked at
     FrameBuffer current_;              // the frame being filled
@@ -141,10 +145,10 @@ private:
     SegmentJob* gathering_ = nullptr;
     std::size_t gathered_ = 0;         // its input frames delivered
     ResultCode unbegun_ = kVorxOk;     // why the next segment could not begin
-    std::vector<FrameBuffer> shared_;  // copies of the frames that begin the next segment
-    std::vector<std::uint8_t> infoFrame_;
+    BoundedVector<FrameBuffer> shared_;  // copies of the frames that begin the next segment
+    BoundedVector<std::uint8_t> infoFrame_;
     bool infoFrameSent_ = false;
-    std::unique_ptr<HandedOutRecord> handedOut_;
+    PlainPtr<HandedOutRecord> handedOut_;
     bool stopped_ = false;
     std::atomic<std::size_t> highestInputFramesOut_{0};
     std::atomic<std::size_t> highestSegmentsInFlight_{0};

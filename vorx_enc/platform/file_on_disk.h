@@ -9,6 +9,17 @@ namespace vorx {
 
 enum class FileAccess { read, readWrite };
 
+// How long the opens of one tag writer's call may wait, in all, for a file
+// that another program holds. Right after a program closes its output a
+// search indexer, an antivirus or a file manager's preview may open it for
+// a moment without sharing it for writing; Windows then refuses every open
+// with a sharing violation until they are done.
+constexpr unsigned kBusyFileWaitMilliseconds = 2000;
+
+struct BusyFileWait {
+    unsigned millisecondsLeft = kBusyFileWaitMilliseconds;
+};
+
 // Opens the file that `name` leads to ("rb", or "r+b" for readWrite) only
 // when it is a file on a disk. It is checked once opened, on what was
 // opened, so that nothing put in the name's place after any look at the
@@ -18,9 +29,12 @@ enum class FileAccess { read, readWrite };
 // at all, since opening one may act on it. Otherwise kVorxOk and *file;
 // kVorxOutOfMemory when the C library had no memory for the stream (the
 // file may be fine); kVorxFileUnreadable, or kVorxFileWriteFailed for
-// readWrite, when it cannot be opened. One source per platform (posix/,
-// windows/).
-ResultCode openFileOnDisk(const char* name, FileAccess access, std::FILE** file);
+// readWrite, when it cannot be opened. On Windows the UTF-8 name goes to the
+// wide functions as UTF-16, in its \\?\ form when it is MAX_PATH long or
+// longer, and an open refused with a sharing violation, and for no other
+// reason, is tried again while *wait has time left. One source per
+// platform (posix/, windows/).
+ResultCode openFileOnDisk(const char* name, FileAccess access, BusyFileWait* wait, std::FILE** file);
 
 }  // namespace vorx
 

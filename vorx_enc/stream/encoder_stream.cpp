@@ -1,6 +1,7 @@
 #include "stream/encoder_stream.h"
 
 #include <new>
+#include <utility>
 
 #include "tag/info_frame.h"
 #include "engine/segment_encoder.h"
@@ -29,9 +30,10 @@ ResultCode EncoderStream::open(const StreamFormat& format, unsigned workers, boo
     std::lock_guard<std::mutex> lock(mutex_);
     format_ = format;
     bounds_ = streamBounds(format, workers, oneThreadSet);
-    try {
-        pipeline_.reset(new SegmentPipeline(engineSegmentEncoder(format), bounds_, reservedInfoFrame(format), true));
-    } catch (const std::bad_alloc&) {
+    BoundedVector<std::uint8_t> infoFrame;
+    if (!makeReservedInfoFrame(format, &infoFrame)) return kVorxOutOfMemory;
+    pipeline_.reset(makePlain<SegmentPipeline>(engineSegmentEncoder(format), bounds_, std::move(infoFrame), true));
+    if (!pipeline_ || !pipeline_->prepare()) {
         pipeline_.reset();
         return kVorxOutOfMemory;
     }
@@ -67,13 +69,8 @@ ResultCode EncoderStream::encode(std::uint32_t sampleCount, const std::int16_t* 
     if (samples == nullptr || output == nullptr || bytesProduced == nullptr) return kVorxNullArgument;
 
     CallOutput out{output, outputBufferSize(), 0};
-    ResultCode result = kVorxOutOfMemory;
-    try {
-        valuesFed_ += sampleCount;
-        result = pipeline_->feedAndHandOutReady(samples, sampleCount, &out);
-    } catch (const std::bad_alloc&) {
-        result = kVorxOutOfMemory;
-    }
+    valuesFed_ += sampleCount;
+    const ResultCode result = pipeline_->feedAndHandOutReady(samples, sampleCount, &out);
     if (spoiltBy(result) != kVorxOk) return result;
     *bytesProduced = static_cast<std::uint32_t>(out.written);
     return kVorxOk;
@@ -90,12 +87,7 @@ ResultCode EncoderStream::flush(std::uint8_t* output, std::uint32_t* bytesProduc
     const std::uint64_t total =
         valuesFed_ == 0 ? 0 : (samplesFed() + kCodecDelay + kSamplesPerFrame - 1) / kSamplesPerFrame;
     CallOutput out{output, outputBufferSize(), 0};
-    ResultCode result = kVorxOutOfMemory;
-    try {
-        result = pipeline_->finishAndHandOutAll(total, &out);
-    } catch (const std::bad_alloc&) {
-        result = kVorxOutOfMemory;
-    }
+    ResultCode result = pipeline_->finishAndHandOutAll(total, &out);
     // A failed segment's own code comes first, not a miscount.
     if (result == kVorxOk && pipeline_->handedOut().frames() != total) result = kVorxEngineFault;
     if (spoiltBy(result) != kVorxOk) return result;

@@ -64,7 +64,7 @@ private:
     State state_ = State::kOpen;
     StreamFormat format_;
     StreamBounds bounds_;
-    std::unique_ptr<SegmentPipeline> pipeline_;
+    PlainPtr<SegmentPipeline> pipeline_;
     std::uint64_t valuesFed_ = 0;       // 16-bit values, all channels
     ResultCode failure_ = 0;            // once set, the stream is spoilt
     StreamRecord record_;

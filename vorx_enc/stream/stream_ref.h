@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "plain_allocation.h"
 #include "stream/encoder_stream.h"
 
 namespace vorx {
@@ -28,7 +29,7 @@ public:
     // A new stream; empty when there is no memory for it.
     static StreamRef make() {
         StreamRef made;
-        made.box_ = new (std::nothrow) Box;
+        made.box_ = makePlain<Box>();
         return made;
     }
 
@@ -37,7 +38,7 @@ public:
     EncoderStream* operator->() const { return get(); }
 
     void reset() {
-        if (box_ != nullptr && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box_;
+        if (box_ != nullptr && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroyPlain(box_);
         box_ = nullptr;
     }
     // Lets go without touching the count or the stream: for a fork child,

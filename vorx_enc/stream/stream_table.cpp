@@ -8,6 +8,7 @@
 #include "platform/fork_handlers.h"
 #include "platform/library_pin.h"
 #include "never_destroyed.h"
+#include "plain_allocation.h"
 #include "vorx_enc/vorx_enc.h"
 #include "engine/shine_engine.h"
 
@@ -31,17 +32,17 @@ StreamTable::Entry* StreamTable::entry(StreamHandle handle) {
 bool StreamTable::makeRoomForOneMore() {
     if (count_ < capacity_) return true;
     const std::size_t grown = capacity_ == 0 ? 16 : capacity_ * 2;
-    Entry** larger = new (std::nothrow) Entry*[grown];
+    Entry** larger = allocatePlain<Entry*>(grown);
     if (larger == nullptr) return false;
     std::copy(entries_, entries_ + count_, larger);
-    delete[] entries_;
+    std::free(entries_);
     entries_ = larger;
     capacity_ = grown;
     return true;
 }
 
 StreamHandle StreamTable::add(StreamRef stream) {
-    Entry* added = new (std::nothrow) Entry;
+    Entry* added = makePlain<Entry>();
     if (added == nullptr) return 0;
     added->stream = std::move(stream);
     {
@@ -63,7 +64,7 @@ StreamHandle StreamTable::add(StreamRef stream) {
         }
     }
     // Its stream, never used, goes with it.
-    delete added;
+    destroyPlain(added);
     return 0;
 }
 
@@ -113,10 +114,10 @@ void StreamTable::erase(std::size_t at) {
     if (!erased->stream) --records_;
     std::copy(entries_ + at + 1, entries_ + count_, entries_ + at);
     --count_;
-    delete erased;
+    destroyPlain(erased);
     // Nothing of the library stays behind once every stream has gone.
     if (count_ == 0) {
-        delete[] entries_;
+        std::free(entries_);
         entries_ = nullptr;
         capacity_ = 0;
     }

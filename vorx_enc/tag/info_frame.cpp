@@ -103,13 +103,15 @@ std::size_t reservedInfoFrameBytes(const StreamFormat& format) {
     return frameBytes(format.sampleRate, infoBitrate(format), false);
 }
 
-std::vector<std::uint8_t> reservedInfoFrame(const StreamFormat& format) {
-    std::vector<std::uint8_t> frame(reservedInfoFrameBytes(format), 0);
-    writeHeader(format, infoBitrate(format), false, frame.data());
-    std::uint8_t* tag = &frame[tagOffset(format.mode)];
+bool makeReservedInfoFrame(const StreamFormat& format, BoundedVector<std::uint8_t>* frame) {
+    const std::size_t bytes = reservedInfoFrameBytes(format);
+    frame->clear();
+    if (!frame->reserve(bytes) || !frame->resize(bytes)) return false;
+    writeHeader(format, infoBitrate(format), false, frame->data());
+    std::uint8_t* tag = frame->data() + tagOffset(format.mode);
     std::memcpy(tag, kInfoTag, sizeof kInfoTag);
     std::memcpy(tag + kMarkAt, kMark, sizeof kMark);
-    return frame;
+    return true;
 }
 
 bool isOurInfoFrame(const std::uint8_t* frame, std::size_t length) {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "bounded_vector.h"
 #include "mpeg/mpeg_frame.h"
 
 // The first frame of every stream: a frame of the stream's own format whose
@@ -48,8 +48,9 @@ struct InfoContents {
     GaplessInfo gapless;
 };
 
-// The reserved frame: "Info" with no field present, and our mark.
-std::vector<std::uint8_t> reservedInfoFrame(const StreamFormat& format);
+// The reserved frame: "Info" with no field present, and our mark. False
+// when there is no memory for it.
+[[nodiscard]] bool makeReservedInfoFrame(const StreamFormat& format, BoundedVector<std::uint8_t>* frame);
 std::size_t reservedInfoFrameBytes(const StreamFormat& format);
 
 // True for a frame of this library, reserved or filled: zero side

@@ -1,9 +1,8 @@
 #include "tag/info_tag_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
-#include <new>
-#include <vector>
 
 #include "mpeg/crc16.h"
 #include "platform/file_on_disk.h"
@@ -21,20 +20,41 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// One frame read from the file, in place: the writers allocate nothing but
+// the C library's stream. The largest frame that any header describes is
+// 144 * 320 kbit/s / 32 kHz, padded (72 * 160 kbit/s / 8 kHz is as long).
+class Frame {
+public:
+    static constexpr std::size_t kMostBytes = 144 * 320000 / 32000 + 1;
+
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    std::size_t size() const { return size_; }
+    [[nodiscard]] bool resize(std::size_t size) {
+        if (size > kMostBytes) return false;
+        size_ = size;
+        return true;
+    }
+
+private:
+    std::array<std::uint8_t, kMostBytes> bytes_;
+    std::size_t size_ = 0;
+};
+
 // Reads one frame at the file's position into *frame; false at the end of
 // the file or at anything that is not a whole frame.
-bool readFrame(std::FILE* file, std::vector<std::uint8_t>* frame, FrameHeader* header) {
-    frame->resize(kFrameHeaderBytes);
+bool readFrame(std::FILE* file, Frame* frame, FrameHeader* header) {
+    if (!frame->resize(kFrameHeaderBytes)) return false;
     if (std::fread(frame->data(), 1, kFrameHeaderBytes, file) != kFrameHeaderBytes) return false;
     if (!readHeader(frame->data(), header)) return false;
     const std::size_t length = frameBytes(*header);
-    frame->resize(length);
+    if (!frame->resize(length)) return false;
     const std::size_t rest = length - kFrameHeaderBytes;
     return std::fread(frame->data() + kFrameHeaderBytes, 1, rest, file) == rest;
 }
 
 // The reserved Info frame at the file's start, or why there is none.
-ResultCode readInfoFrame(std::FILE* file, std::vector<std::uint8_t>* infoFrame, FrameHeader* header) {
+ResultCode readInfoFrame(std::FILE* file, Frame* infoFrame, FrameHeader* header) {
     if (!readFrame(file, infoFrame, header) || !isOurInfoFrame(infoFrame->data(), infoFrame->size())) {
         return std::ferror(file) != 0 ? kVorxFileUnreadable : kVorxNotOurStream;
     }
@@ -45,7 +65,7 @@ ResultCode readInfoFrame(std::FILE* file, std::vector<std::uint8_t>* infoFrame, 
 // bytes long, with the check kept.
 bool frameMatches(std::FILE* file, const FrameHeader& stream, std::uint64_t offset, std::uint32_t length,
                   std::uint32_t check) {
-    std::vector<std::uint8_t> frame;
+    Frame frame;
     FrameHeader header;
     return seekTo(file, offset) && readFrame(file, &frame, &header) && sameStream(header, stream) &&
            frame.size() == length && frameCheck(frame.data(), frame.size()) == check;
@@ -82,11 +102,11 @@ ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const Fram
 
 // Without a record: every frame of the stream read once, the table of
 // contents sampled as they pass, so memory stays flat however long it is.
-ResultCode scanFile(std::FILE* file, const std::vector<std::uint8_t>& infoFrame, const FrameHeader& infoHeader,
+ResultCode scanFile(std::FILE* file, const Frame& infoFrame, const FrameHeader& infoHeader,
                     InfoContents* contents) {
     TocSampler toc;
     std::uint64_t streamBytes = infoFrame.size();
-    std::vector<std::uint8_t> frame;
+    Frame frame;
     FrameHeader header;
     while (readFrame(file, &frame, &header) && sameStream(header, infoHeader)) {
         toc.addFrame(streamBytes);
@@ -114,9 +134,9 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
 }
 
 // Opened again, and looked at again: the name may lead elsewhere by now.
-ResultCode writeInfoFrame(const char* fileName, const std::vector<std::uint8_t>& frame) {
+ResultCode writeInfoFrame(const char* fileName, const Frame& frame, BusyFileWait* wait) {
     std::FILE* opened = nullptr;
-    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, &opened);
+    const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, wait, &opened);
     if (openResult != kVorxOk) return openResult;
     File file(opened);
     if (std::fwrite(frame.data(), 1, frame.size(), file.get()) != frame.size()) return kVorxFileWriteFailed;
@@ -129,11 +149,12 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
     // Only a file on a disk: a FIFO would keep the reader waiting for a
     // writer (the program's own output, read to its end, has none left),
     // and a terminal for a line.
-    std::vector<std::uint8_t> infoFrame;
+    Frame infoFrame;
     InfoContents contents;
+    BusyFileWait wait;
     {
         std::FILE* opened = nullptr;
-        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &opened);
+        const ResultCode openResult = openFileOnDisk(fileName, FileAccess::read, &wait, &opened);
         if (openResult != kVorxOk) return openResult;
         File file(opened);
         FrameHeader infoHeader;
@@ -148,7 +169,7 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
         if (result != kVorxOk) return result;
     }
     fillInfoFrame(infoFrame.data(), contents);
-    return writeInfoFrame(fileName, infoFrame);
+    return writeInfoFrame(fileName, infoFrame, &wait);
 }
 
 }  // namespace vorx

@@ -2,17 +2,14 @@
 
 namespace vorx {
 
-TocSampler::TocSampler() { offsets_.reserve(kCheckpoints); }
-
 void TocSampler::addFrame(std::uint64_t offset) {
     if (frames_ % stride_ == 0) {
-        if (offsets_.size() == kCheckpoints) {
+        if (kept_ == kCheckpoints) {
             for (std::size_t i = 0; i < kCheckpoints / 2; ++i) offsets_[i] = offsets_[2 * i];
-            offsets_.resize(kCheckpoints / 2);
+            kept_ = kCheckpoints / 2;
             stride_ *= 2;
         }
-        // Within the reserved room, so never an allocation.
-        if (frames_ % stride_ == 0) offsets_.push_back(offset);
+        if (frames_ % stride_ == 0) offsets_[kept_++] = offset;
     }
     ++frames_;
 }

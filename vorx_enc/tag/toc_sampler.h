@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "tag/info_frame.h"
 
@@ -24,9 +23,6 @@ class TocSampler {
 public:
     static constexpr std::size_t kCheckpoints = 2048;
 
-    // Throws std::bad_alloc.
-    TocSampler();
-
     // The next audio frame begins at `offset` (from the Info frame's
     // first byte).
     void addFrame(std::uint64_t offset);
@@ -35,7 +31,10 @@ public:
     std::array<std::uint8_t, kTocEntries> table(std::uint64_t streamBytes) const;
 
 private:
-    std::vector<std::uint64_t> offsets_;  // of frames 0, stride, 2 * stride, ...
+    // Of frames 0, stride, 2 * stride, ...: held in place, so that making
+    // a sampler never allocates.
+    std::array<std::uint64_t, kCheckpoints> offsets_;
+    std::size_t kept_ = 0;
     std::uint64_t stride_ = 1;
     std::uint64_t frames_ = 0;
 };

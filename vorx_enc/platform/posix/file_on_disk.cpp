@@ -16,7 +16,8 @@ ResultCode openFailure(FileAccess access) {
 
 }  // namespace
 
-ResultCode openFileOnDisk(const char* name, FileAccess access, std::FILE** file) {
+// No POSIX system keeps a program from opening a file that another holds.
+ResultCode openFileOnDisk(const char* name, FileAccess access, BusyFileWait*, std::FILE** file) {
     struct stat status = {};
     if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) return kVorxNotAFileOnDisk;
     // Without waiting, whatever has the name by now: a FIFO opens at once

@@ -5,31 +5,50 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <string>
+
+#include "wide_name.h"
 
 namespace vorx {
 namespace {
+
+constexpr unsigned kRetryMilliseconds = 50;
 
 // A device, a pipe, a whole volume: its full path is in one of the
 // system's namespaces. A name that the system reserves for a device (NUL,
 // CON, COM1, also with a folder before it) gets a full path in the device
 // namespace too.
 bool isDeviceName(const char* name) {
-    char fullPath[MAX_PATH];
-    const DWORD length = GetFullPathNameA(name, MAX_PATH, fullPath, nullptr);
-    return length > 0 && length < MAX_PATH &&
-           windows_paths::targetOfNamespacedPath(fullPath) != windows_paths::NamespacedTarget::ordinaryName;
+    const std::wstring fullPath = windows_paths::fullPathName(windows_paths::wideText(name));
+    return !fullPath.empty() && windows_paths::targetOfNamespacedPath(windows_paths::utf8Text(fullPath.c_str()).c_str()) !=
+                                    windows_paths::NamespacedTarget::ordinaryName;
 }
 
-bool isDirectory(const char* name) {
-    const DWORD attributes = GetFileAttributesA(name);
+bool isDirectory(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// note: the C runtime's open leaves CreateFileW's error as the thread's
+// last error, which tells a sharing violation from every other refusal.
+std::FILE* openWaitingOutOthers(const std::wstring& name, const wchar_t* mode, BusyFileWait* wait) {
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        std::FILE* file = _wfopen(name.c_str(), mode);
+        if (file != nullptr || GetLastError() != ERROR_SHARING_VIOLATION || wait->millisecondsLeft == 0) return file;
+        const unsigned pause = wait->millisecondsLeft < kRetryMilliseconds ? wait->millisecondsLeft : kRetryMilliseconds;
+        Sleep(pause);
+        wait->millisecondsLeft -= pause;
+    }
 }
 
 }  // namespace
 
-ResultCode openFileOnDisk(const char* name, FileAccess access, std::FILE** file) {
-    if (isDeviceName(name) || isDirectory(name)) return kVorxNotAFileOnDisk;
-    *file = std::fopen(name, access == FileAccess::read ? "rb" : "r+b");
+ResultCode openFileOnDisk(const char* name, FileAccess access, BusyFileWait* wait, std::FILE** file) {
+    const std::wstring wideName = windows_paths::wideFileName(name);
+    if (wideName.empty()) return access == FileAccess::read ? kVorxFileUnreadable : kVorxFileWriteFailed;
+    if (isDeviceName(name) || isDirectory(wideName)) return kVorxNotAFileOnDisk;
+    *file = openWaitingOutOthers(wideName, access == FileAccess::read ? L"rb" : L"r+b", wait);
     if (*file == nullptr) {
         if (errno == ENOMEM) return kVorxOutOfMemory;
         return access == FileAccess::read ? kVorxFileUnreadable : kVorxFileWriteFailed;

@@ -1,0 +1,9 @@
+#include "environment.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+void removeEnvironmentVariable(const char* name) { ::unsetenv(name); }
+
+}  // namespace platform
