@@ -28,6 +28,10 @@ struct BlockPlan {
 
 BlockPlan blockPlanFor(std::uint32_t inputRate);
 
+// Makes the blocks no longer than most input frames where the ratio allows
+// (never shorter than one step of it).
+void limitBlockFrames(BlockPlan& plan, std::uint64_t most);
+
 // The output frames of inputFrames input frames: round(inputFrames x 44100 /
 // inputRate).
 std::uint64_t outputFramesOf(const BlockPlan& plan, std::uint64_t inputFrames);

@@ -22,7 +22,7 @@ constexpr std::uint16_t kReleaseYear = 2026;
 // The one place where a stream's workers are stopped and joined. A flushed
 // stream then leaves its record for the tag writer, when one is wanted;
 // otherwise the handle goes.
-ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
+[[nodiscard]] ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::EncoderStream* stream,
                        bool recordWanted) {
     // Neither the close nor the table's bookkeeping needs memory, so the
     // two cannot part: a closed stream always leaves the table's open ones.
@@ -43,7 +43,9 @@ ResultCode closeStream(vorx::StreamTable* table, StreamHandle handle, vorx::Enco
 void release(vorx::StreamTable* table, StreamHandle handle) {
     vorx::StreamRef open;
     if (table->findStream(handle, &open) == kVorxOk) {
-        closeStream(table, handle, open.get(), false);
+        // It fails only when another call closed the stream meanwhile, and
+        // that call saw to the handle.
+        (void)closeStream(table, handle, open.get(), false);
     } else {
         table->forgetRecord(handle);
     }

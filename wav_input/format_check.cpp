@@ -195,14 +195,16 @@ std::string describeFoundFormat(const WavFormat& format) {
     // A compressed payload (an MP3 or GSM one) often gives no sample size.
     std::string samples = format.bitsPerSample != 0 ? bitsText(format.bitsPerSample) : "";
     const std::string comma = samples.empty() ? "" : ", ";
+    // "24-bit float", or "float" alone.
+    const std::string space = samples.empty() ? "" : " ";
     if (encoding == kFormatFloat) {
-        samples += " float";
+        samples += space + "float";
     } else if (encoding == kFormatMuLaw) {
-        samples += " mu-law";
+        samples += space + "mu-law";
     } else if (encoding == kFormatALaw) {
-        samples += " A-law";
+        samples += space + "A-law";
     } else if (isAdpcm(encoding)) {
-        samples += " ADPCM of format tag " + hex4(encoding);
+        samples += space + "ADPCM of format tag " + hex4(encoding);
     } else if (extensible && encoding == 0) {
         samples += comma + "extensible format of another kind";
     } else if (encoding != kFormatPcm) {

@@ -6,14 +6,18 @@ namespace {
 
 bool isBlank(wchar_t character) { return character == L' ' || character == L'\t'; }
 
-// The program's name, which takes no escapes.
+// The program's name, which takes no escapes: each quote opens or closes a
+// quoted part and is dropped, and the name runs on to a blank outside them
+// ("C:\Program Files"\x.exe is one name).
 const wchar_t* readProgramName(const wchar_t* at, std::vector<std::wstring>* arguments) {
     std::wstring name;
-    if (*at == L'"') {
-        for (++at; *at != L'\0' && *at != L'"'; ++at) name += *at;
-        if (*at == L'"') ++at;
-    } else {
-        for (; *at != L'\0' && !isBlank(*at); ++at) name += *at;
+    bool quoted = false;
+    for (; *at != L'\0' && (quoted || !isBlank(*at)); ++at) {
+        if (*at == L'"') {
+            quoted = !quoted;
+        } else {
+            name += *at;
+        }
     }
     arguments->push_back(name);
     return at;

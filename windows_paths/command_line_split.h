@@ -8,7 +8,7 @@ namespace windows_paths {
 
 // A Windows command line split into the program's name and its arguments by
 // the C runtime's documented rules: the name ends at the first space or tab
-// (or at its closing quote, when it starts with one: no escapes there);
+// outside quotes, which it drops (no escapes there);
 // arguments are parted by spaces and tabs outside quotes; 2n backslashes
 // before a quote give n backslashes and the quote opens or closes a quoted
 // part, 2n+1 give n backslashes and a quote of the text; "" inside a

@@ -312,6 +312,8 @@ std::vector<RefusedCase> refusedCases() {
          "most as many valid"},
         {"SixteenBitFloat", fileOf(tone_wav::formatShape(44100, 2, 16, 3)),
          "Unsupported WAV file take.wav: 44100 Hz, 2 channels, 16-bit float; takes float of 32 or 64 bits"},
+        {"FloatOfNoBits", fileOf(tone_wav::formatShape(48000, 2, 0, 3)),
+         "Unsupported WAV file take.wav: 48000 Hz, 2 channels, float; takes float of 32 or 64 bits"},
         {"SixteenBitMuLaw", fileOf(tone_wav::formatShape(8000, 1, 16, 7)),
          "Unsupported WAV file take.wav: 8000 Hz, 1 channel, 16-bit mu-law; takes mu-law and A-law of 8 bits"},
         {"ThreeBitAdpcm", fileOf(adpcm0x0011(1, 3, 256, 505)),
@@ -420,9 +422,9 @@ HeaderShape adpcm0x0011WithoutExtension() {
 
 std::vector<FormatCase> formatCases() {
     using K = SampleKind;
-    const HeaderShape ima = adpcm0x0011(1, 4, 256, 505);
-    const HeaderShape imaStereo = adpcm0x0011(2, 4, 2048, 2041);
-    const HeaderShape ms = adpcm0x0002(2, 512, 500, kStandardPairs);
+    const HeaderShape mono0x0011 = adpcm0x0011(1, 4, 256, 505);
+    const HeaderShape stereo0x0011 = adpcm0x0011(2, 4, 2048, 2041);
+    const HeaderShape stereo0x0002 = adpcm0x0002(2, 512, 500, kStandardPairs);
     return {
         {"EightBitMono", tone_wav::formatShape(11025, 1, 8), 101, K::pcmUnsigned8, 8, 8, 1, 1, 101,
          "11025 Hz, 1 channel, 8-bit"},
@@ -456,27 +458,27 @@ std::vector<FormatCase> formatCases() {
          "44100 Hz, 1 channel, 8-bit mu-law"},
         // Three whole blocks of 505, then 100 bytes: the header's sample and
         // 24 groups of 8.
-        {"Adpcm0x0011", ima, 3 * 256 + 100, K::adpcm0x0011, 4, 4, 256, 505, 3 * 505 + 1 + 8 * 24,
+        {"Adpcm0x0011", mono0x0011, 3 * 256 + 100, K::adpcm0x0011, 4, 4, 256, 505, 3 * 505 + 1 + 8 * 24,
          "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
-        {"Adpcm0x0011WithFact", withFact(ima, 1500), 3 * 256, K::adpcm0x0011, 4, 4, 256, 505, 1500,
+        {"Adpcm0x0011WithFact", withFact(mono0x0011, 1500), 3 * 256, K::adpcm0x0011, 4, 4, 256, 505, 1500,
          "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
         // Its last block: the header (8), two whole groups (16), then all of
         // the left channel's third group and 3 bytes of the right's: 6 frames.
-        {"Adpcm0x0011StereoCutInAGroup", imaStereo, 2048 + 8 + 16 + 4 + 3, K::adpcm0x0011, 4, 4, 2048, 2041,
+        {"Adpcm0x0011StereoCutInAGroup", stereo0x0011, 2048 + 8 + 16 + 4 + 3, K::adpcm0x0011, 4, 4, 2048, 2041,
          2041 + 1 + 16 + 6, "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0011"},
         {"Adpcm0x0011WithoutItsExtension", adpcm0x0011WithoutExtension(), 256, K::adpcm0x0011, 4, 4, 256, 505, 505,
          "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
-        {"Adpcm0x0011CutInItsLastHeader", ima, 256 + 3, K::adpcm0x0011, 4, 4, 256, 505, 505,
+        {"Adpcm0x0011CutInItsLastHeader", mono0x0011, 256 + 3, K::adpcm0x0011, 4, 4, 256, 505, 505,
          "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0011"},
         // Blocks of 512 bytes: 14 of header, 498 bytes of nibbles for 2 channels.
-        {"Adpcm0x0002Stereo", ms, 2 * 512 + 14 + 10, K::adpcm0x0002, 4, 4, 512, 500, 2 * 500 + 2 + 10,
+        {"Adpcm0x0002Stereo", stereo0x0002, 2 * 512 + 14 + 10, K::adpcm0x0002, 4, 4, 512, 500, 2 * 500 + 2 + 10,
          "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002"},
-        {"Adpcm0x0002WithFact", withFact(ms, 998), 2 * 512, K::adpcm0x0002, 4, 4, 512, 500, 998,
+        {"Adpcm0x0002WithFact", withFact(stereo0x0002, 998), 2 * 512, K::adpcm0x0002, 4, 4, 512, 500, 998,
          "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002"},
         // Fewer samples per block than the block holds: the rest is padding.
         {"Adpcm0x0002PaddedBlocks", adpcm0x0002(1, 256, 400, kStandardPairs), 2 * 256, K::adpcm0x0002, 4, 4, 256,
          400, 800, "22050 Hz, 1 channel, 4-bit ADPCM of format tag 0x0002"},
-        {"Adpcm0x0002CutInItsLastHeader", ms, 512 + 13, K::adpcm0x0002, 4, 4, 512, 500, 500,
+        {"Adpcm0x0002CutInItsLastHeader", stereo0x0002, 512 + 13, K::adpcm0x0002, 4, 4, 512, 500, 500,
          "22050 Hz, 2 channels, 4-bit ADPCM of format tag 0x0002"},
     };
 }

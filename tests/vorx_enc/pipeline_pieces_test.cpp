@@ -114,13 +114,17 @@ vorx::StreamBounds boundsFor(unsigned workers) {
     return bounds;
 }
 
-std::unique_ptr<SegmentPipeline> pipelineFor(const FakeEngine& fake, const vorx::StreamBounds& bounds) {
+std::unique_ptr<SegmentPipeline> pipelineWith(vorx::SegmentEncoder encoder, const vorx::StreamBounds& bounds) {
     const std::vector<std::uint8_t> infoBytes(bounds.infoFrameBytes, kInfoByte);
     vorx::BoundedVector<std::uint8_t> infoFrame;
     EXPECT_TRUE(infoFrame.reserve(infoBytes.size()) && infoFrame.append(infoBytes.data(), infoBytes.size()));
-    auto pipeline = std::make_unique<SegmentPipeline>(fake.encoder(), bounds, std::move(infoFrame), false);
+    auto pipeline = std::make_unique<SegmentPipeline>(std::move(encoder), bounds, std::move(infoFrame), false);
     EXPECT_TRUE(pipeline->prepare());
     return pipeline;
+}
+
+std::unique_ptr<SegmentPipeline> pipelineFor(const FakeEngine& fake, const vorx::StreamBounds& bounds) {
+    return pipelineWith(fake.encoder(), bounds);
 }
 
 struct StreamRun {
@@ -319,6 +323,31 @@ TEST(OneWorker, EncodesEachSegmentOnTheCallingThreadAsItCompletes) {
     EXPECT_EQ(pipeline->threadsStarted(), 0U);
     EXPECT_EQ(pipeline->highestSegmentsInFlight(), 1U);
     pipeline->stopAndJoin();
+}
+
+// Closing a stream whose gathered segment's engine waits for input that
+// will never come lets it go: the join returns (or the case hangs until
+// its TIMEOUT).
+TEST(StopAndJoin, LetsGoOfAnEngineWaitingForInput) {
+    FakeEngine fake;
+    const vorx::StreamBounds bounds = boundsFor(2);
+    std::atomic<bool> waiting{false};
+    const vorx::SegmentEncoder fakeEncoder = fake.encoder();
+    const auto pipeline = pipelineWith(
+        [&](vorx::SegmentInput& input, std::size_t dropped, vorx::SegmentOutput* output,
+            const std::atomic<bool>& stop) {
+            // The first batch of 8 is handed over at the latest with the 8th
+            // frame; the 17th frame never comes.
+            if (input.frame(7) != nullptr) waiting = true;
+            return fakeEncoder(input, dropped, output, stop);
+        },
+        bounds);
+    StreamRun run;
+    feed(pipeline.get(), bounds, 0, 16, &run);
+    ASSERT_EQ(run.result, kVorxOk);
+    waitUntil([&] { return waiting.load(); });
+    pipeline->stopAndJoin();
+    EXPECT_EQ(pipeline->threadsStarted(), 0U);  // joined and gone
 }
 
 // Workers that run out of memory before their first frame: the segment is

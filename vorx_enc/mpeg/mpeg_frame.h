@@ -49,7 +49,7 @@ std::size_t largestFrameBytes(const StreamFormat& format);
 void writeHeader(const StreamFormat& format, std::uint32_t bitrate, bool padded, std::uint8_t* out);
 // False for anything but an MPEG-1 Layer III header without CRC and emphasis
 // and with a valid bitrate and sample rate.
-bool readHeader(const std::uint8_t* bytes, FrameHeader* header);
+[[nodiscard]] bool readHeader(const std::uint8_t* bytes, FrameHeader* header);
 std::size_t frameBytes(const FrameHeader& header);
 // The fields that every frame of one stream shares (the bitrate aside).
 bool sameStream(const FrameHeader& a, const FrameHeader& b);

@@ -40,7 +40,7 @@ private:
         Lock lock(pipeline_->mutex_);
         while (pass >= job_->pushed && !job_->complete && !pipeline_->stopping_.load(std::memory_order_relaxed)) {
             job_->engineWaits = true;
-            pipeline_->workerWakes_.wait(lock);
+            pipeline_->handOverWakes_.wait(lock);
         }
         job_->engineWaits = false;
         seen_ = job_->pushed;
@@ -96,7 +96,7 @@ ResultCode SegmentPipeline::feedAndHandOutReady(const std::int16_t* values, std:
         result = endFrame();
         if (result == kVorxOk && gathered_ == kSegmentInputFrames) result = completeSegment(true, out);
     }
-    if (result == kVorxOk) result = handOutFront(out);
+    if (result == kVorxOk && frontSeenDone_) result = handOutFront(out);
     noteCallOutput(*out);
     return result;
 }
@@ -195,7 +195,9 @@ ResultCode SegmentPipeline::endFrame() {
 }
 
 // The next input frame of the segment being gathered; a copy of it, too,
-// when it is also one of the next segment's first frames.
+// when it is also one of the next segment's first frames. The frames above
+// the count its engine may read are this thread's own, so they are handed
+// over a batch at a time, and whenever this thread is about to wait.
 ResultCode SegmentPipeline::deliver(FrameBuffer frame) {
     const std::uint64_t index = gathering_->index;
     if (segmentFirstFrame(index) + gathered_ >= segmentFirstFrame(index + 1)) {
@@ -208,18 +210,47 @@ ResultCode SegmentPipeline::deliver(FrameBuffer frame) {
         // Room for the frames two segments share: see prepare().
         (void)shared_.push_back(std::move(copy));
     }
-    ++gathered_;
-    Lock lock(mutex_);
-    SegmentJob* job = gathering_;
-    if (job->state == SegmentJob::State::kDone) {
-        // Its engine gave up early: nobody reads this frame.
-        lock.unlock();
-        keepBuffer(std::move(frame));
-        return kVorxOk;
+    gathering_->input[gathered_++] = std::move(frame);
+    if (gathered_ - published_ >= kGiveBackBatch) {
+        Lock lock(mutex_);
+        publishGathered();
     }
-    job->input[job->pushed++] = std::move(frame);
-    if (job->engineWaits) workerWakes_.notify_all();
     return kVorxOk;
+}
+
+// Under the lock: the gathered frames go to the engine, or back to the
+// cache when its engine gave up early and nobody will read them. The front
+// is looked at too, so that a call hands out only once it has seen it done.
+void SegmentPipeline::publishGathered() {
+    frontSeenDone_ = oldest_ < next_ && job(oldest_).state == SegmentJob::State::kDone;
+    SegmentJob* job = gathering_;
+    if (job == nullptr || published_ == gathered_) return;
+    if (job->state == SegmentJob::State::kDone) {
+        for (std::size_t i = published_; i < gathered_; ++i) keepBuffer(std::move(job->input[i]));
+    } else {
+        job->pushed = gathered_;
+        wakeGatheringEngine(job->engineWaits);
+    }
+    published_ = gathered_;
+}
+
+// Under the lock, on the calling thread: the engine of the segment being
+// gathered, when it waits for input (the calling thread, the other that
+// waits on this condition, is the one that wakes it).
+void SegmentPipeline::wakeGatheringEngine(bool engineWaits) {
+    if (engineWaits) handOverWakes_.notify_one();
+}
+
+// Under the lock, on a worker: the calling thread, when it waits. The
+// engine of the segment being gathered may wait on the same condition, so
+// both are woken then.
+void SegmentPipeline::wakeCaller() {
+    if (!callerWaits_) return;
+    if (gathering_ != nullptr && gathering_->engineWaits) {
+        handOverWakes_.notify_all();
+    } else {
+        handOverWakes_.notify_one();
+    }
 }
 
 // The segment being gathered has all its input; the next begins with the
@@ -228,8 +259,9 @@ ResultCode SegmentPipeline::completeSegment(bool beginNext, CallOutput* out) {
     const std::uint64_t index = gathering_->index;
     {
         Lock lock(mutex_);
+        publishGathered();
         gathering_->complete = true;
-        if (gathering_->engineWaits) workerWakes_.notify_all();
+        wakeGatheringEngine(gathering_->engineWaits);
         gathering_ = nullptr;
         // The one-thread path: encoded here and now, while its input is warm.
         while (callerMustEncode()) encodeOnCaller(lock);
@@ -270,10 +302,11 @@ ResultCode SegmentPipeline::beginSegment(std::uint64_t index, CallOutput* out) {
     next_ = index + 1;
     gathering_ = slot.get();
     gathered_ = 0;
+    published_ = 0;
     const std::size_t inFlight = static_cast<std::size_t>(next_ - oldest_);
     if (inFlight > highestSegmentsInFlight()) highestSegmentsInFlight_.store(inFlight, std::memory_order_relaxed);
     // Only idle workers wait now: no other job is gathered.
-    workerWakes_.notify_one();
+    if (idleWorkers_ > 0) jobWakes_.notify_one();
     lock.unlock();
     startThreadIfWanted();
     // Never copied again: a segment's first frames are not the next one's.
@@ -314,7 +347,10 @@ ResultCode SegmentPipeline::handOutFront(CallOutput* out) {
         SegmentJob* front = nullptr;
         {
             Lock lock(mutex_);
-            if (oldest_ == next_ || job(oldest_).state != SegmentJob::State::kDone) return kVorxOk;
+            if (oldest_ == next_ || job(oldest_).state != SegmentJob::State::kDone) {
+                frontSeenDone_ = false;
+                return kVorxOk;
+            }
             front = &job(oldest_);
         }
         // Done, so no other thread touches it until the ring passes it.
@@ -340,6 +376,7 @@ template <typename Ready>
 void SegmentPipeline::waitAsCaller(Lock& lock, Ready ready) {
     // Without a thread that can take them, the segments that would free
     // what is waited for are this thread's to encode.
+    publishGathered();
     for (;;) {
         if (ready()) return;
         if (callerMustEncode()) {
@@ -347,7 +384,7 @@ void SegmentPipeline::waitAsCaller(Lock& lock, Ready ready) {
             continue;
         }
         callerWaits_ = true;
-        callerWakes_.wait(lock);
+        handOverWakes_.wait(lock);
         callerWaits_ = false;
     }
 }
@@ -373,6 +410,7 @@ void SegmentPipeline::encodeOnCaller(Lock& lock) {
     }
     lock.lock();
     finishJob(job);
+    frontSeenDone_ = true;  // a segment is done: the next hand-out looks
 }
 
 // --- the workers ------------------------------------------------------------
@@ -393,7 +431,9 @@ void* SegmentPipeline::work(void* started) {
         if (pipeline->stopping_.load(std::memory_order_relaxed)) return nullptr;
         SegmentJob* job = pipeline->oldestQueued(false);
         if (job == nullptr) {
-            pipeline->workerWakes_.wait(lock);
+            ++pipeline->idleWorkers_;
+            pipeline->jobWakes_.wait(lock);
+            --pipeline->idleWorkers_;
             continue;
         }
         job->state = SegmentJob::State::kEncoding;
@@ -405,8 +445,8 @@ void* SegmentPipeline::work(void* started) {
             // it goes back for another thread, and this one retires.
             job->state = SegmentJob::State::kQueued;
             --pipeline->running_;
-            pipeline->workerWakes_.notify_all();
-            if (pipeline->callerWaits_) pipeline->callerWakes_.notify_one();
+            pipeline->jobWakes_.notify_one();
+            pipeline->wakeCaller();
             return nullptr;
         }
         pipeline->finishJob(job);
@@ -427,7 +467,7 @@ bool SegmentPipeline::encode(SegmentJob* job) {
 void SegmentPipeline::finishJob(SegmentJob* job) {
     giveBack(job->input.data(), job->pushed);
     job->state = SegmentJob::State::kDone;
-    if (callerWaits_) callerWakes_.notify_one();
+    wakeCaller();
 }
 
 // Under the lock. Null buffers (passed and given back already) are skipped.
@@ -441,7 +481,7 @@ void SegmentPipeline::giveBack(FrameBuffer* buffers, std::size_t count) {
     }
     if (given == 0) return;
     givenBack_ += given;
-    if (callerWaits_) callerWakes_.notify_one();
+    wakeCaller();
 }
 
 std::size_t SegmentPipeline::inputFramesOut() {
@@ -454,7 +494,8 @@ void SegmentPipeline::stopAndJoin() {
     {
         Lock lock(mutex_);
         stopping_.store(true, std::memory_order_relaxed);
-        workerWakes_.notify_all();
+        jobWakes_.notify_all();
+        handOverWakes_.notify_all();
     }
     for (const WorkerThread& thread : threads_) joinThread(thread);
     threads_.clear();

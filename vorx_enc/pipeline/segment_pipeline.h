@@ -39,9 +39,11 @@ struct CallOutput {
 // waits in it until the job reaches the front. The input frames out at
 // once are bounded too (bounds.inputFramesOut), buffers recycled.
 //
-// One mutex guards all of it, with two conditions: workerWakes_ (a job to
-// take, the next input frame of a job, the stop) and callerWakes_ (room for
-// input, a job done, a worker retired). With one worker, or once no thread
+// One mutex guards all of it, with two conditions: jobWakes_, on which idle
+// workers wait for a segment to take or the stop, and handOverWakes_, on
+// which the calling thread waits for room for input, a segment done or a
+// worker retired, and the engine of the segment being gathered for its
+// next input frames (or the stop). With one worker, or once no thread
 // runs, the calling thread encodes each segment when it is complete.
 //
 // The stream's own lock lets one thread call at a time. Only stopAndJoin()
@@ -102,6 +104,9 @@ private:
     [[nodiscard]] ResultCode completeSegment(bool beginNext, CallOutput* out);
     [[nodiscard]] ResultCode beginSegment(std::uint64_t index, CallOutput* out);
     [[nodiscard]] ResultCode deliver(FrameBuffer frame);
+    void publishGathered();
+    void wakeGatheringEngine(bool engineWaits);
+    void wakeCaller();
     [[nodiscard]] ResultCode handOutFront(CallOutput* out);
     [[nodiscard]] ResultCode handOut(SegmentJob* done, CallOutput* out);
     void noteCallOutput(const CallOutput& out);
@@ -123,8 +128,8 @@ private:
     std::atomic<bool> stopping_{false};  // read by engines between passes
 
     std::mutex mutex_;
-    std::condition_variable workerWakes_;
-    std::condition_variable callerWakes_;
+    std::condition_variable jobWakes_;
+    std::condition_variable handOverWakes_;
     // Under mutex_:
     BoundedVector<PlainPtr<SegmentJob>> jobs_;  // the ring, made as segments come
     std::uint64_t oldest_ = 0;     // the next segment to hand out
@@ -132,6 +137,7 @@ private:
     BoundedVector<FrameBuffer> spares_;  // given back by the engines
     std::size_t givenBack_ = 0;    // input buffers given back, ever
     unsigned running_ = 0;         // threads that have not retired
+    unsigned idleWorkers_ = 0;     // threads waiting for a segment to take
     bool callerWaits_ = false;
 
     // The calling thread's own.
@@ -144,6 +150,8 @@ private:
     std::size_t fill_ = 0;             // values in it
     SegmentJob* gathering_ = nullptr;
     std::size_t gathered_ = 0;         // its input frames delivered
+    std::size_t published_ = 0;        // of those, the ones its engine may read
+    bool frontSeenDone_ = false;       // the oldest segment was done when last looked at
     ResultCode unbegun_ = kVorxOk;     // why the next segment could not begin
     BoundedVector<FrameBuffer> shared_;  // copies of the frames that begin the next segment
     BoundedVector<std::uint8_t> infoFrame_;

@@ -34,7 +34,7 @@ struct BusyFileWait {
 // longer, and an open refused with a sharing violation, and for no other
 // reason, is tried again while *wait has time left. One source per
 // platform (posix/, windows/).
-ResultCode openFileOnDisk(const char* name, FileAccess access, BusyFileWait* wait, std::FILE** file);
+[[nodiscard]] ResultCode openFileOnDisk(const char* name, FileAccess access, BusyFileWait* wait, std::FILE** file);
 
 }  // namespace vorx
 

@@ -7,7 +7,7 @@ namespace vorx {
 // where there is one: before it in the forking thread, after it in the
 // parent and in the child. False when they could not be registered. One
 // source per platform.
-bool registerForkHandlers(void (*prepare)(), void (*inParent)(), void (*inChild)());
+[[nodiscard]] bool registerForkHandlers(void (*prepare)(), void (*inParent)(), void (*inChild)());
 
 }  // namespace vorx
 

@@ -8,9 +8,9 @@
 // every platform. One source per platform.
 namespace vorx {
 
-bool seekTo(std::FILE* file, std::uint64_t offset);
+[[nodiscard]] bool seekTo(std::FILE* file, std::uint64_t offset);
 // Leaves the position at the end.
-bool fileLength(std::FILE* file, std::uint64_t* length);
+[[nodiscard]] bool fileLength(std::FILE* file, std::uint64_t* length);
 
 }  // namespace vorx
 

@@ -7,7 +7,7 @@ namespace vorx {
 // its workers may still run when a program unloads it with a stream open.
 // False when that cannot be promised. Asked once, before the first stream.
 // One source per platform.
-bool keepLibraryLoaded();
+[[nodiscard]] bool keepLibraryLoaded();
 
 }  // namespace vorx
 

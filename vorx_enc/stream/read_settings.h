@@ -8,7 +8,7 @@ namespace vorx {
 
 // Reads the fields of the settings record that this library gives a meaning
 // to; on kVorxOk *format holds a stream that the engine encodes correctly.
-ResultCode readSettings(const StreamSettings& settings, StreamFormat* format);
+[[nodiscard]] ResultCode readSettings(const StreamSettings& settings, StreamFormat* format);
 
 }  // namespace vorx
 

@@ -41,13 +41,13 @@ public:
     StreamTable& operator=(const StreamTable&) = delete;
 
     // 0 when no handle is free, or no memory.
-    StreamHandle add(StreamRef stream);
+    [[nodiscard]] StreamHandle add(StreamRef stream);
     // kVorxOk and the open stream; kVorxStreamClosed for a closed stream's
     // record, kVorxUnknownHandle, kVorxStreamForked.
-    ResultCode findStream(StreamHandle handle, StreamRef* stream);
+    [[nodiscard]] ResultCode findStream(StreamHandle handle, StreamRef* stream);
     // kVorxOk and the record of a flushed stream, open or closed;
     // kVorxStreamNotFlushed, kVorxUnknownHandle or kVorxStreamForked.
-    ResultCode findRecord(StreamHandle handle, StreamRecord* record);
+    [[nodiscard]] ResultCode findRecord(StreamHandle handle, StreamRecord* record);
     // The closed stream makes way for its record.
     void keepRecord(StreamHandle handle, const StreamRecord& record);
     // An open stream goes (once it is closed); a record is left alone.
@@ -73,7 +73,7 @@ private:
     // Under the lock.
     std::size_t position(StreamHandle handle) const;
     Entry* entry(StreamHandle handle);
-    bool makeRoomForOneMore();
+    [[nodiscard]] bool makeRoomForOneMore();
     void erase(std::size_t at);
     void dropOldestRecords();
 
@@ -99,7 +99,7 @@ StreamTable& streamTable();
 // now; the stream then fails for memory, and the next one tries again. It
 // never waits, so a fork child gets an answer whatever another thread of
 // its parent was doing.
-bool processReady();
+[[nodiscard]] bool processReady();
 
 }  // namespace vorx
 

@@ -150,9 +150,9 @@ bool readGapless(const std::uint8_t* frame, GaplessInfo* gapless) {
     return true;
 }
 
-void fillInfoFrame(std::uint8_t* frame, const InfoContents& contents) {
+bool fillInfoFrame(std::uint8_t* frame, const InfoContents& contents) {
     FrameHeader header;
-    readHeader(frame, &header);
+    if (!readHeader(frame, &header)) return false;
     std::uint8_t* tag = frame + tagOffset(header.mode);
     const bool bytesFit = contents.streamBytes <= 0xFFFFFFFFU;
     // Everything from the flags to the mark is written anew.
@@ -170,6 +170,7 @@ void fillInfoFrame(std::uint8_t* frame, const InfoContents& contents) {
     putBigEndian32(at, 0);  // quality
     at += 4;
     if (contents.hasGapless) fillExtension(frame, at, header, contents);
+    return true;
 }
 
 }  // namespace vorx

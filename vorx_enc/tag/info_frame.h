@@ -55,12 +55,13 @@ std::size_t reservedInfoFrameBytes(const StreamFormat& format);
 
 // True for a frame of this library, reserved or filled: zero side
 // information, "Info" and the mark. The length is the frame's own.
-bool isOurInfoFrame(const std::uint8_t* frame, std::size_t length);
+[[nodiscard]] bool isOurInfoFrame(const std::uint8_t* frame, std::size_t length);
 // The delay and padding of a filled frame of ours, when it carries them.
-bool readGapless(const std::uint8_t* frame, GaplessInfo* gapless);
+[[nodiscard]] bool readGapless(const std::uint8_t* frame, GaplessInfo* gapless);
 
-// Fills every field of a frame of ours in place.
-void fillInfoFrame(std::uint8_t* frame, const InfoContents& contents);
+// Fills every field of a frame of ours in place; false, the frame left as
+// it was, when it does not begin with a frame header.
+[[nodiscard]] bool fillInfoFrame(std::uint8_t* frame, const InfoContents& contents);
 
 }  // namespace vorx
 

@@ -43,7 +43,7 @@ private:
 
 // Reads one frame at the file's position into *frame; false at the end of
 // the file or at anything that is not a whole frame.
-bool readFrame(std::FILE* file, Frame* frame, FrameHeader* header) {
+[[nodiscard]] bool readFrame(std::FILE* file, Frame* frame, FrameHeader* header) {
     if (!frame->resize(kFrameHeaderBytes)) return false;
     if (std::fread(frame->data(), 1, kFrameHeaderBytes, file) != kFrameHeaderBytes) return false;
     if (!readHeader(frame->data(), header)) return false;
@@ -54,7 +54,7 @@ bool readFrame(std::FILE* file, Frame* frame, FrameHeader* header) {
 }
 
 // The reserved Info frame at the file's start, or why there is none.
-ResultCode readInfoFrame(std::FILE* file, Frame* infoFrame, FrameHeader* header) {
+[[nodiscard]] ResultCode readInfoFrame(std::FILE* file, Frame* infoFrame, FrameHeader* header) {
     if (!readFrame(file, infoFrame, header) || !isOurInfoFrame(infoFrame->data(), infoFrame->size())) {
         return std::ferror(file) != 0 ? kVorxFileUnreadable : kVorxNotOurStream;
     }
@@ -63,7 +63,7 @@ ResultCode readInfoFrame(std::FILE* file, Frame* infoFrame, FrameHeader* header)
 
 // True when the frame at `offset` is of the stream's format, `length`
 // bytes long, with the check kept.
-bool frameMatches(std::FILE* file, const FrameHeader& stream, std::uint64_t offset, std::uint32_t length,
+[[nodiscard]] bool frameMatches(std::FILE* file, const FrameHeader& stream, std::uint64_t offset, std::uint32_t length,
                   std::uint32_t check) {
     Frame frame;
     FrameHeader header;
@@ -73,7 +73,7 @@ bool frameMatches(std::FILE* file, const FrameHeader& stream, std::uint64_t offs
 
 // True when a frame of the stream begins at `offset`: the stream would go
 // on there, past its recorded end.
-bool frameBeginsAt(std::FILE* file, const FrameHeader& stream, std::uint64_t offset) {
+[[nodiscard]] bool frameBeginsAt(std::FILE* file, const FrameHeader& stream, std::uint64_t offset) {
     std::uint8_t bytes[kFrameHeaderBytes];
     FrameHeader header;
     return seekTo(file, offset) && std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes &&
@@ -85,7 +85,7 @@ bool frameBeginsAt(std::FILE* file, const FrameHeader& stream, std::uint64_t off
 // and last audio frames where they must be, and no frame of the stream
 // after its end (another tool's tag may follow). Reads three frames and a
 // header, not the whole file.
-ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const FrameHeader& stream,
+[[nodiscard]] ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const FrameHeader& stream,
                               const StreamRecord& record) {
     std::uint64_t length = 0;
     if (!fileLength(file, &length)) return kVorxFileUnreadable;
@@ -102,7 +102,7 @@ ResultCode checkAgainstRecord(std::FILE* file, std::size_t infoBytes, const Fram
 
 // Without a record: every frame of the stream read once, the table of
 // contents sampled as they pass, so memory stays flat however long it is.
-ResultCode scanFile(std::FILE* file, const Frame& infoFrame, const FrameHeader& infoHeader,
+[[nodiscard]] ResultCode scanFile(std::FILE* file, const Frame& infoFrame, const FrameHeader& infoHeader,
                     InfoContents* contents) {
     TocSampler toc;
     std::uint64_t streamBytes = infoFrame.size();
@@ -134,7 +134,7 @@ void contentsFromRecord(const StreamRecord& record, InfoContents* contents) {
 }
 
 // Opened again, and looked at again: the name may lead elsewhere by now.
-ResultCode writeInfoFrame(const char* fileName, const Frame& frame, BusyFileWait* wait) {
+[[nodiscard]] ResultCode writeInfoFrame(const char* fileName, const Frame& frame, BusyFileWait* wait) {
     std::FILE* opened = nullptr;
     const ResultCode openResult = openFileOnDisk(fileName, FileAccess::readWrite, wait, &opened);
     if (openResult != kVorxOk) return openResult;
@@ -168,7 +168,8 @@ ResultCode completeInfoTag(const char* fileName, const StreamRecord* record) {
         }
         if (result != kVorxOk) return result;
     }
-    fillInfoFrame(infoFrame.data(), contents);
+    // Read as one of ours above, so its header is whole.
+    if (!fillInfoFrame(infoFrame.data(), contents)) return kVorxNotOurStream;
     return writeInfoFrame(fileName, infoFrame, &wait);
 }
 

@@ -12,7 +12,7 @@ namespace vorx {
 // stream; without one, the file is read whole, frame by frame, for what it
 // alone tells. A file that does not begin with an Info frame of ours is
 // left unchanged.
-ResultCode completeInfoTag(const char* fileName, const StreamRecord* record);
+[[nodiscard]] ResultCode completeInfoTag(const char* fileName, const StreamRecord* record);
 
 }  // namespace vorx
 

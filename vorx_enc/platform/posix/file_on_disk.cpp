@@ -9,7 +9,7 @@
 namespace vorx {
 namespace {
 
-ResultCode openFailure(FileAccess access) {
+[[nodiscard]] ResultCode openFailure(FileAccess access) {
     if (errno == ENOMEM) return kVorxOutOfMemory;
     return access == FileAccess::read ? kVorxFileUnreadable : kVorxFileWriteFailed;
 }
