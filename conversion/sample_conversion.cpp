@@ -127,9 +127,13 @@ void forEachMixedPieceOf(const SampleConversion& c, const std::uint8_t* bytes, s
         const std::uint64_t end = std::min(frame + decoded, endFrame);
         if (begin < end) {
             const auto count = static_cast<std::size_t>(end - begin);
-            mixChannels(c.mix, state.decoded.data() + (begin - frame) * c.mix.inputChannels, count,
-                        state.mixed.data());
-            take(begin, count, state.mixed.data());
+            const float* frames = state.decoded.data() + (begin - frame) * c.mix.inputChannels;
+            // Mono and stereo go on as they were decoded, without a copy.
+            if (!c.mix.passThrough) {
+                mixChannels(c.mix, frames, count, state.mixed.data());
+                frames = state.mixed.data();
+            }
+            take(begin, count, frames);
         }
         frame += decoded;
         if (decoded == 0) break;

@@ -1,6 +1,9 @@
 #include "tpdf_dither.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "vectorised_loops.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ inline std::int16_t quantised(float value, std::uint32_t bits) {
     // anything past the clipping range is held inside what an int holds.
     value = value == value ? value : 0.0f;
     value = std::min(std::max(value, -kLargestMagnitude), kLargestMagnitude);
-    const bool exact = static_cast<float>(static_cast<std::int32_t>(value)) == value;
+    const bool exact = std::trunc(value) == value;
     const float dithered = value + (exact ? 0.0f : triangular(bits));
     // Rounded half up through a positive value, where truncation is floor;
     // the offset leaves 1/128 of a step of resolution, far finer than the
@@ -66,27 +69,36 @@ void forEachIndexRun(std::size_t count, std::uint64_t firstIndex, Store store) {
     }
 }
 
+// One run of indices low, low + 1, ... of one salt.
+VORX_VECTORISED_LOOP
+void ditherRun(const float* samples, std::size_t count, std::uint32_t low, std::uint32_t salt,
+               std::int16_t* output) {
+    for (std::size_t i = 0; i < count; ++i) {
+        output[i] = quantised(samples[i], randomBits(low + static_cast<std::uint32_t>(i), salt));
+    }
+}
+
+VORX_VECTORISED_LOOP
+void ditherMonoRunToStereo(const float* samples, std::size_t frames, std::uint32_t low, std::uint32_t salt,
+                           std::int16_t* output) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::int16_t value = quantised(samples[i], randomBits(low + static_cast<std::uint32_t>(i), salt));
+        output[2 * i] = value;
+        output[2 * i + 1] = value;
+    }
+}
+
 }  // namespace
 
 void ditherTo16Bits(const float* samples, std::size_t count, std::uint64_t firstIndex, std::int16_t* output) {
     forEachIndexRun(count, firstIndex, [&](std::size_t first, std::size_t run, std::uint32_t low, std::uint32_t salt) {
-        const float* in = samples + first;
-        std::int16_t* out = output + first;
-        for (std::size_t i = 0; i < run; ++i) {
-            out[i] = quantised(in[i], randomBits(low + static_cast<std::uint32_t>(i), salt));
-        }
+        ditherRun(samples + first, run, low, salt, output + first);
     });
 }
 
 void ditherMonoToStereo16Bits(const float* samples, std::size_t frames, std::uint64_t firstFrame,
                               std::int16_t* output) {
     forEachIndexRun(frames, firstFrame, [&](std::size_t first, std::size_t run, std::uint32_t low, std::uint32_t salt) {
-        const float* in = samples + first;
-        std::int16_t* out = output + 2 * first;
-        for (std::size_t i = 0; i < run; ++i) {
-            const std::int16_t value = quantised(in[i], randomBits(low + static_cast<std::uint32_t>(i), salt));
-            out[2 * i] = value;
-            out[2 * i + 1] = value;
-        }
+        ditherMonoRunToStereo(samples + first, run, low, salt, output + 2 * first);
     });
 }
