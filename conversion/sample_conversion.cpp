@@ -166,6 +166,8 @@ void restartIfEnded(ConversionLane& lane) {
 }
 
 void convertJob(SampleConversion& c, ConversionJob& job, ConversionWorkerState& state) {
+    // Laid out here, on the job's own thread, rather than where it was queued.
+    if (!c.continuous) job.output.assign(static_cast<std::size_t>(job.outputEnd - job.outputFirst) * 2, 0);
     if (!c.plan.resampling) {
         forEachMixedPiece(c, job, state, [&](std::uint64_t first, std::size_t count, const float* frames) {
             keepOutput(c, job, frames, static_cast<std::int64_t>(first), count);
@@ -270,7 +272,6 @@ bool prepareNextJob(SampleConversion& c, ConversionJob& job) {
     } else {
         job.bytes.assign(bytes, bytes + size);
     }
-    if (!c.continuous) job.output.assign(static_cast<std::size_t>(job.outputEnd - job.outputFirst) * 2, 0);
 
     ++c.nextBlock;
     const std::uint64_t nextStart = c.nextBlock * blockFrames;
