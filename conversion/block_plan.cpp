@@ -33,12 +33,12 @@ BlockPlan blockPlanFor(std::uint32_t inputRate) {
     if (plan.resampling) {
         const std::uint64_t wantedOverlap = std::max(kLeastOverlap, kOverlapAtOutputRate * inputRate / kOutputRate);
         plan.overlapFrames = roundUpToMultiple(wantedOverlap, plan.ratioInput);
-        // A block is never shorter than its overlap, so the block whose
-        // overlap meets the input's end, which ends its resampler's signal,
-        // is the last that resampler gets.
-        plan.blockFrames = std::max(plan.blockFrames, plan.overlapFrames);
     }
     return plan;
+}
+
+void limitBlockFrames(BlockPlan& plan, std::uint64_t most) {
+    plan.blockFrames = std::max(plan.ratioInput, std::min(plan.blockFrames, most / plan.ratioInput * plan.ratioInput));
 }
 
 std::uint64_t outputFramesOf(const BlockPlan& plan, std::uint64_t inputFrames) {

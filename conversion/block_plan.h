@@ -6,9 +6,10 @@
 // Where the input is cut for the conversion's jobs. Job k converts the
 // input frames [k x blockFrames, (k + 1) x blockFrames) into the output
 // frames that the continuous conversion gives them; to resample them it
-// starts afresh overlapFrames before its block and reads on overlapFrames
-// past it, so that its filter has settled where its own output begins and
-// has seen all it needs where it ends. Both counts are multiples of the
+// feeds its resampler from overlapFrames before its block (whatever the
+// resampler held before has passed by then) to overlapFrames past it, so
+// that the filter has settled where the job's own output begins and has
+// seen all it needs where it ends. Both counts are multiples of the
 // rate ratio's input side, so every cut falls on a whole output frame: the
 // jobs' outputs laid end to end hold exactly the continuous run's frame
 // count, and their values differ from it far below the 16-bit step.
@@ -27,6 +28,10 @@ struct BlockPlan {
 };
 
 BlockPlan blockPlanFor(std::uint32_t inputRate);
+
+// Makes the blocks no longer than most input frames where the ratio allows
+// (never shorter than one step of it).
+void limitBlockFrames(BlockPlan& plan, std::uint64_t most);
 
 // The output frames of inputFrames input frames: round(inputFrames x 44100 /
 // inputRate).

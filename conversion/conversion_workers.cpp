@@ -7,8 +7,9 @@ namespace {
 void workUntilStopped(ConversionWorkers& workers, unsigned worker) {
     std::unique_lock<std::mutex> held(workers.lock);
     std::deque<ConversionTask*>& mine = workers.pending[worker];
+    std::condition_variable& wake = workers.taskWaiting[worker];
     for (;;) {
-        workers.taskWaiting.wait(held, [&] { return workers.stopping || !mine.empty(); });
+        wake.wait(held, [&] { return workers.stopping || !mine.empty(); });
         if (mine.empty()) return;
         ConversionTask* task = mine.front();
         mine.pop_front();
@@ -16,7 +17,7 @@ void workUntilStopped(ConversionWorkers& workers, unsigned worker) {
         task->run(worker);
         held.lock();
         task->done = true;
-        workers.taskDone.notify_all();
+        if (workers.awaited == task) workers.taskDone.notify_one();
     }
 }
 
@@ -26,6 +27,7 @@ unsigned startConversionWorkers(ConversionWorkers& workers, unsigned count) {
     // Every queue exists before any thread looks at its own.
     try {
         workers.pending.resize(count);
+        workers.taskWaiting = std::make_unique<std::condition_variable[]>(count);
     } catch (const std::exception&) {
         return 0;
     }
@@ -47,13 +49,14 @@ void submitConversionTask(ConversionWorkers& workers, ConversionTask& task, unsi
         task.done = false;
         workers.pending[worker].push_back(&task);
     }
-    // All wake and look: each waits for its own queue only.
-    workers.taskWaiting.notify_all();
+    workers.taskWaiting[worker].notify_one();
 }
 
 void waitForConversionTask(ConversionWorkers& workers, ConversionTask& task) {
     std::unique_lock<std::mutex> held(workers.lock);
+    workers.awaited = &task;
     workers.taskDone.wait(held, [&] { return task.done; });
+    workers.awaited = nullptr;
 }
 
 void stopConversionWorkers(ConversionWorkers& workers) {
@@ -61,7 +64,7 @@ void stopConversionWorkers(ConversionWorkers& workers) {
         std::lock_guard<std::mutex> held(workers.lock);
         workers.stopping = true;
     }
-    workers.taskWaiting.notify_all();
+    for (std::size_t worker = 0; worker < workers.pending.size(); ++worker) workers.taskWaiting[worker].notify_one();
     for (std::thread& thread : workers.threads) thread.join();
     workers.threads.clear();
 }

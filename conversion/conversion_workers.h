@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,11 +24,16 @@ struct ConversionTask {
     bool done = false;
 };
 
+// Each wake-up goes to the one thread that has something to do: the worker
+// given a task, or the caller once the task it waits for is done. On a
+// machine whose every core is busy, a thread woken for nothing costs the
+// others their turn.
 struct ConversionWorkers {
     std::mutex lock;
-    std::condition_variable taskWaiting;
-    std::condition_variable taskDone;
+    std::unique_ptr<std::condition_variable[]> taskWaiting;  // per worker
     std::vector<std::deque<ConversionTask*>> pending;  // per worker
+    std::condition_variable taskDone;
+    const ConversionTask* awaited = nullptr;  // what the caller waits for
     bool stopping = false;
     std::vector<std::thread> threads;
 };

@@ -16,6 +16,10 @@ constexpr unsigned kLanes = 4;
 constexpr unsigned kJobsPerLane = 2;
 // Frames decoded, mixed and resampled at a time inside a job.
 constexpr std::uint64_t kFramesPerPiece = 4096;
+// What a job's input may take (its block and both overlaps): with the jobs
+// in flight, what bounds the conversion's memory whatever the format. Only
+// at high rates does the overlap alone take more.
+constexpr std::uint64_t kJobInputBytes = 160 * 1024;
 // Past this the blocks' cuts would lie over 0.37 s of input apart at 44100 Hz
 // and the overlap grows with them: such ratios (a rate like 96001 Hz, prime
 // to 44100) are resampled in one piece instead.
@@ -42,14 +46,15 @@ std::uint64_t byteOfBlock(const SampleConversion& c, std::uint64_t block) {
 // (continuous) the job takes every frame that comes, in order.
 void keepOutput(const SampleConversion& c, ConversionJob& job, const float* frames, std::int64_t first,
                 std::uint64_t count) {
-    const std::int64_t end = std::min(first + static_cast<std::int64_t>(count), static_cast<std::int64_t>(
-                                                                                   std::min<std::uint64_t>(job.outputEnd, INT64_MAX)));
-    const std::int64_t begin = std::max(first, static_cast<std::int64_t>(job.outputFirst));
+    const auto jobFirst = static_cast<std::int64_t>(job.outputFirst);
+    const auto jobEnd = static_cast<std::int64_t>(std::min<std::uint64_t>(job.outputEnd, INT64_MAX));
+    const std::int64_t begin = std::max(first, jobFirst);
+    const std::int64_t end = std::min(first + static_cast<std::int64_t>(count), jobEnd);
     if (begin >= end) return;
     const auto kept = static_cast<std::size_t>(end - begin);
     if (c.continuous) job.output.resize(job.output.size() + kept * 2);
     const float* from = frames + static_cast<std::size_t>(begin - first) * c.mix.outputChannels;
-    std::int16_t* to = job.output.data() + static_cast<std::size_t>(begin - static_cast<std::int64_t>(job.outputFirst)) * 2;
+    std::int16_t* to = job.output.data() + static_cast<std::size_t>(begin - jobFirst) * 2;
     const auto firstFrame = static_cast<std::uint64_t>(begin);
     if (c.mix.outputChannels == 1) {
         ditherMonoToStereo16Bits(from, kept, firstFrame, to);
@@ -58,8 +63,7 @@ void keepOutput(const SampleConversion& c, ConversionJob& job, const float* fram
     }
 }
 
-// Where the lane's next output frame lies in the output, and how many it
-// has made in this job.
+// Where the lane's next output frame lies in the output.
 struct LaneOutput {
     std::int64_t next = 0;
 };
@@ -78,8 +82,7 @@ std::size_t resampledCapacity(const SampleConversion& c, const ConversionWorkerS
 // Every frame goes in, whether or not the job still needs what it makes:
 // the lane's next job relies on its input ending on a cut.
 void feedLane(const SampleConversion& c, ConversionJob& job, ConversionLane& lane, ConversionWorkerState& state,
-              LaneOutput& out, std::size_t count) {
-    const float* frames = state.mixed.data();
+              LaneOutput& out, const float* frames, std::size_t count) {
     const unsigned channels = c.mix.outputChannels;
     std::size_t offset = 0;
     while (offset < count) {
@@ -101,45 +104,80 @@ void flushLane(const SampleConversion& c, ConversionJob& job, ConversionLane& la
         std::size_t taken = 0;
         std::size_t written = 0;
         resample(lane.resampler, nullptr, 0, &taken, state.resampled.data(), resampledCapacity(c, state), &written);
-        if (written == 0) return;
+        if (written == 0) break;
         takeResampled(c, job, lane, state, out, written);
     }
+    lane.ended = true;
 }
 
-// Decodes the job's bytes a piece at a time and passes on the frames of
-// [firstFrame, endFrame), mixed down.
+// Decodes bytes (whole blocks, the first at frame bytesFirstFrame) a piece
+// at a time and passes on the frames of [firstFrame, endFrame), mixed down:
+// take(first frame, count, frames).
 template <typename TakeFrames>
-void forEachMixedPiece(const SampleConversion& c, const ConversionJob& job, ConversionWorkerState& state,
-                       TakeFrames take) {
-    const std::uint64_t blockBytes = c.format.blockBytes;
-    const std::uint64_t piece = c.framesPerPiece / c.format.framesPerBlock * blockBytes;
-    std::uint64_t frame = job.bytesFirstFrame;
-    for (std::uint64_t offset = 0; offset < job.bytes.size() && frame < job.endFrame;) {
-        const auto pieceBytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece, job.bytes.size() - offset));
-        const std::size_t decoded =
-            decodeBlocks(c.format, job.bytes.data() + offset, pieceBytes, state.decoded.data());
+void forEachMixedPieceOf(const SampleConversion& c, const std::uint8_t* bytes, std::size_t size,
+                         std::uint64_t bytesFirstFrame, std::uint64_t firstFrame, std::uint64_t endFrame,
+                         ConversionWorkerState& state, TakeFrames take) {
+    const std::uint64_t piece = c.framesPerPiece / c.format.framesPerBlock * c.format.blockBytes;
+    std::uint64_t frame = bytesFirstFrame;
+    for (std::uint64_t offset = 0; offset < size && frame < endFrame;) {
+        const auto pieceBytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece, size - offset));
+        const std::size_t decoded = decodeBlocks(c.format, bytes + offset, pieceBytes, state.decoded.data());
         offset += pieceBytes;
-        const std::uint64_t begin = std::max(frame, job.firstFrame);
-        const std::uint64_t end = std::min(frame + decoded, job.endFrame);
+        const std::uint64_t begin = std::max(frame, firstFrame);
+        const std::uint64_t end = std::min(frame + decoded, endFrame);
         if (begin < end) {
             const auto count = static_cast<std::size_t>(end - begin);
-            mixChannels(c.mix, state.decoded.data() + (begin - frame) * c.mix.inputChannels, count,
-                        state.mixed.data());
-            take(begin, count);
+            const float* frames = state.decoded.data() + (begin - frame) * c.mix.inputChannels;
+            // Mono and stereo go on as they were decoded, without a copy.
+            if (!c.mix.passThrough) {
+                mixChannels(c.mix, frames, count, state.mixed.data());
+                frames = state.mixed.data();
+            }
+            take(begin, count, frames);
         }
         frame += decoded;
         if (decoded == 0) break;
     }
 }
 
+// The job's frames, mixed down, a piece at a time: from its bytes, or as
+// the main thread mixed them.
+template <typename TakeFrames>
+void forEachMixedPiece(const SampleConversion& c, const ConversionJob& job, ConversionWorkerState& state,
+                       TakeFrames take) {
+    if (!c.mixesAhead) {
+        forEachMixedPieceOf(c, job.bytes.data(), job.bytes.size(), job.bytesFirstFrame, job.firstFrame,
+                            job.endFrame, state, take);
+        return;
+    }
+    const unsigned channels = c.mix.outputChannels;
+    const std::size_t frames = job.mixed.size() / channels;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t count = std::min<std::size_t>(frames - done, static_cast<std::size_t>(c.framesPerPiece));
+        take(job.firstFrame + done, count, job.mixed.data() + done * channels);
+        done += count;
+    }
+}
+
+void restartIfEnded(ConversionLane& lane) {
+    if (!lane.ended) return;
+    restartResampler(lane.resampler);
+    lane = ConversionLane{lane.resampler, 0, 0, false};
+}
+
 void convertJob(SampleConversion& c, ConversionJob& job, ConversionWorkerState& state) {
+    // Laid out here, on the job's own thread, rather than where it was queued.
+    if (!c.continuous) job.output.assign(static_cast<std::size_t>(job.outputEnd - job.outputFirst) * 2, 0);
     if (!c.plan.resampling) {
-        forEachMixedPiece(c, job, state, [&](std::uint64_t first, std::size_t count) {
-            keepOutput(c, job, state.mixed.data(), static_cast<std::int64_t>(first), count);
+        forEachMixedPiece(c, job, state, [&](std::uint64_t first, std::size_t count, const float* frames) {
+            keepOutput(c, job, frames, static_cast<std::int64_t>(first), count);
         });
         return;
     }
     ConversionLane& lane = c.lanes[job.lane];
+    // A lane whose signal ended (a block whose overlap met the end of a
+    // short input) starts afresh for a later block.
+    restartIfEnded(lane);
     // The lane's input so far ends on a cut, so its output frames line up
     // with the job's first frame: frame framesMade of the lane is where the
     // output of lane position framesFed lies, less what it still holds.
@@ -151,8 +189,9 @@ void convertJob(SampleConversion& c, ConversionJob& job, ConversionWorkerState& 
                    static_cast<std::int64_t>(outputFrameAt(c.plan, lane.framesFed)) +
                    static_cast<std::int64_t>(lane.framesMade);
     }
-    forEachMixedPiece(c, job, state,
-                      [&](std::uint64_t, std::size_t count) { feedLane(c, job, lane, state, out, count); });
+    forEachMixedPiece(c, job, state, [&](std::uint64_t, std::size_t count, const float* frames) {
+        feedLane(c, job, lane, state, out, frames, count);
+    });
     if (job.signalEnds) flushLane(c, job, lane, state, out);
 }
 
@@ -222,9 +261,17 @@ bool prepareNextJob(SampleConversion& c, ConversionJob& job) {
     const std::uint64_t bytesFirst = byteOfBlock(c, firstBlock);
     const std::uint64_t bytesEnd = std::min(c.windowStart + c.window.size(),
                                             byteOfBlock(c, divideRoundingUp(job.endFrame, c.format.framesPerBlock)));
-    job.bytes.assign(c.window.begin() + static_cast<std::ptrdiff_t>(bytesFirst - c.windowStart),
-                     c.window.begin() + static_cast<std::ptrdiff_t>(bytesEnd - c.windowStart));
-    if (!c.continuous) job.output.assign(static_cast<std::size_t>(job.outputEnd - job.outputFirst) * 2, 0);
+    const std::uint8_t* bytes = c.window.data() + (bytesFirst - c.windowStart);
+    const auto size = static_cast<std::size_t>(bytesEnd - bytesFirst);
+    if (c.mixesAhead) {
+        job.mixed.clear();
+        forEachMixedPieceOf(c, bytes, size, job.bytesFirstFrame, job.firstFrame, job.endFrame, c.mainState,
+                            [&](std::uint64_t, std::size_t count, const float* frames) {
+                                job.mixed.insert(job.mixed.end(), frames, frames + count * c.mix.outputChannels);
+                            });
+    } else {
+        job.bytes.assign(bytes, bytes + size);
+    }
 
     ++c.nextBlock;
     const std::uint64_t nextStart = c.nextBlock * blockFrames;
@@ -293,13 +340,22 @@ bool setUpJobs(SampleConversion& c, unsigned jobCount) {
     // The largest a job of the plan gets, so that no job allocates.
     const std::uint64_t frames = c.plan.blockFrames + 2 * c.plan.overlapFrames + 2 * c.format.framesPerBlock;
     const auto bytes = static_cast<std::size_t>(divideRoundingUp(frames, c.format.framesPerBlock) * c.format.blockBytes);
-    const auto samples = static_cast<std::size_t>(outputFramesOf(c.plan, c.plan.blockFrames) + 1) * 2;
+    const auto mixedSamples = static_cast<std::size_t>(frames) * c.mix.outputChannels;
+    // In one piece a job also takes what the resampler held back from the
+    // one before, and the last one its tail: far less than this margin.
+    const std::uint64_t margin = c.continuous ? 16384 : 1;
+    const auto samples = static_cast<std::size_t>(outputFramesOf(c.plan, c.plan.blockFrames) + margin) * 2;
+    c.window.reserve(bytes + c.format.blockBytes);
     for (unsigned i = 0; i < jobCount; ++i) {
         ConversionJob* job = new (std::nothrow) ConversionJob;
         if (job == nullptr) return false;
         c.spare.push_back(job);
         job->task.run = [&c, job](unsigned worker) { convertJob(c, *job, c.workerStates[worker]); };
-        job->bytes.reserve(bytes);
+        if (c.mixesAhead) {
+            job->mixed.reserve(mixedSamples);
+        } else {
+            job->bytes.reserve(bytes);
+        }
         job->output.reserve(samples);
     }
     return true;
@@ -310,6 +366,19 @@ bool setUp(SampleConversion& c, unsigned threads, ConversionSetUp* outcome, std:
     c.plan = blockPlanFor(c.format.sampleRate);
     c.continuous = c.plan.resampling && c.plan.ratioInput > kLargestBlockRatio;
     c.framesPerPiece = divideRoundingUp(kFramesPerPiece, c.format.framesPerBlock) * c.format.framesPerBlock;
+    const std::uint64_t mixedFrameBytes = sizeof(float) * c.mix.outputChannels;
+    c.mixesAhead = c.format.blockBytes > c.format.framesPerBlock * mixedFrameBytes;
+    const std::uint64_t jobFrameBytes =
+        c.mixesAhead ? mixedFrameBytes : divideRoundingUp(c.format.blockBytes, c.format.framesPerBlock);
+    const std::uint64_t jobFrames = kJobInputBytes / jobFrameBytes;
+    if (c.continuous) {
+        // In one piece no cut needs to fall on a whole output frame.
+        c.plan.blockFrames = std::max<std::uint64_t>(1, jobFrames);
+    } else {
+        const std::uint64_t overlaps = 2 * c.plan.overlapFrames;
+        limitBlockFrames(c.plan, jobFrames > overlaps ? jobFrames - overlaps : 0);
+    }
+    setUpWorkerState(c, c.mainState);
     const unsigned lanes = c.continuous ? 1 : kLanes;
     if (c.plan.resampling && !setUpLanes(c, lanes, outcome, resamplerError)) return false;
     // Without a resampler a job depends on nothing before it; every job

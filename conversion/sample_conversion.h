@@ -29,9 +29,12 @@ using DataReader = std::function<std::size_t(std::uint8_t* bytes, std::size_t co
 struct ConversionJob {
     ConversionTask task;
     // Whole input blocks (the data's last one may be partial), the first of
-    // them starting at frame bytesFirstFrame.
+    // them starting at frame bytesFirstFrame; or, where the input's frames
+    // are wider than mixed ones, the frames [firstFrame, endFrame) as the
+    // main thread mixed them down.
     std::vector<std::uint8_t> bytes;
     std::uint64_t bytesFirstFrame = 0;
+    std::vector<float> mixed;
     // The frames fed to the resampler, and whether the signal ends there.
     std::uint64_t firstFrame = 0;
     std::uint64_t endFrame = 0;
@@ -54,6 +57,7 @@ struct ConversionLane {
     Resampler resampler;
     std::uint64_t framesFed = 0;   // input frames given, all its jobs together
     std::uint64_t framesMade = 0;  // output frames it made of them
+    bool ended = false;            // flushed: the next job starts it afresh
 };
 
 // A worker's buffers, used by one job at a time.
@@ -70,6 +74,10 @@ struct SampleConversion {
     // A rate ratio whose cuts would lie too far apart for blocks: the jobs
     // then run one after another through one resampler, on the main thread.
     bool continuous = false;
+    // Frames wider than mixed ones (many channels, 64-bit float) are mixed
+    // down on the main thread as it reads, so that a job holds at most
+    // mixed frames, whatever the input.
+    bool mixesAhead = false;
     std::uint64_t framesPerPiece = 0;  // decoded at a time, whole blocks
 
     DataReader read;
@@ -88,6 +96,7 @@ struct SampleConversion {
 
     std::vector<ConversionLane> lanes;
     std::vector<ConversionWorkerState> workerStates;
+    ConversionWorkerState mainState;  // the main thread's, for mixing ahead
     ConversionWorkers workers;
     unsigned threads = 0;
     unsigned maxInFlight = 1;

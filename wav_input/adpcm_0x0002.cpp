@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "block_decoders.h"
+#include "little_endian.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ struct ChannelState {
     int sample1 = 0;  // the later of the last two
     int sample2 = 0;
 };
-
-std::int16_t at16(const std::uint8_t* bytes) { return static_cast<std::int16_t>(bytes[0] | bytes[1] << 8); }
 
 int decodeNibble(ChannelState& state, unsigned nibble) {
     const int signedNibble = nibble >= 8 ? static_cast<int>(nibble) - 16 : static_cast<int>(nibble);
@@ -60,9 +59,9 @@ void decodeAdpcm0x0002Block(const InputFormat& format, const std::uint8_t* block
         const std::size_t pair = std::min<std::size_t>(block[c], format.coefficientCount - 1u);
         states[c].coefficient1 = format.coefficients[pair][0];
         states[c].coefficient2 = format.coefficients[pair][1];
-        states[c].step = at16(block + channels + 2 * c);
-        states[c].sample1 = at16(block + 3 * channels + 2 * c);
-        states[c].sample2 = at16(block + 5 * channels + 2 * c);
+        states[c].step = littleEndianSigned16(block + channels + 2 * c);
+        states[c].sample1 = littleEndianSigned16(block + 3 * channels + 2 * c);
+        states[c].sample2 = littleEndianSigned16(block + 5 * channels + 2 * c);
         if (frames > 0) samples[c] = static_cast<float>(states[c].sample2);
         if (frames > 1) samples[channels + c] = static_cast<float>(states[c].sample1);
     }

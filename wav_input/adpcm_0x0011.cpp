@@ -8,6 +8,7 @@
 
 #include "adpcm_0x0011_nibble.h"
 #include "block_decoders.h"
+#include "little_endian.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void decodeAdpcm0x0011Block(const InputFormat& format, const std::uint8_t* block
     Adpcm0x0011Channel states[8];
     for (std::size_t c = 0; c < channels; ++c) {
         const std::uint8_t* header = block + kGroupBytes * c;
-        states[c].predictor = static_cast<std::int16_t>(header[0] | header[1] << 8);
+        states[c].predictor = littleEndianSigned16(header);
         // An index past the table is a damaged header; its last step is the nearest.
         states[c].index = std::min<int>(header[2], kAdpcm0x0011LastIndex);
         samples[c] = static_cast<float>(states[c].predictor);

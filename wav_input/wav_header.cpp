@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format_check.h"
+#include "little_endian.h"
 #include "sample_decoder.h"
 
 namespace {
@@ -27,18 +28,6 @@ constexpr std::uint64_t kRiffLimit = std::uint64_t{1} << 32;
 // lies on disk, the first three fields little-endian).
 constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-std::uint16_t littleEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{littleEndian16(bytes)} | std::uint32_t{littleEndian16(bytes + 2)} << 16;
-}
-
-std::uint64_t littleEndian64(const std::uint8_t* bytes) {
-    return std::uint64_t{littleEndian32(bytes)} | std::uint64_t{littleEndian32(bytes + 4)} << 32;
-}
 
 bool isId(const std::uint8_t* bytes, const char* id) { return std::memcmp(bytes, id, 4) == 0; }
 

@@ -134,6 +134,8 @@ def full_medium(where):
 CASES = {
     "usage": Case([], "beside", TAKE, 255, False),
     "missing_input": Case(["nothing.wav"], "beside", TAKE, 255, False),
+    # Quotes in a name reach the program as they were given.
+    "missing_input_named_with_quotes": Case(['the "good" take'], "beside", TAKE, 255, False),
     "library_absent": Case([TAKE], "absent", TAKE, 255, False),
     "damaged_library": Case([TAKE], "damaged", TAKE, 255, False),
     "conversion": Case([TAKE], "beside", TAKE, 0, True),

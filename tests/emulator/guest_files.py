@@ -76,9 +76,16 @@ class GuestFileSystem:
     def host_path(self, name):
         """The host path for a guest name, or None if it leaves drive C:."""
         text = name.decode(self.code_page) if isinstance(name, bytes) else name
-        text = text.replace("/", "\\")
-        if text.startswith("\\\\?\\"):
-            text = text[4:]  # the long-path form of an ordinary name
+        # The long-path form of an ordinary name reaches the file system as
+        # it is: a full path, with no working folder to resolve it against,
+        # "/" no separator, and "." and ".." no folders.
+        literal = text.startswith("\\\\?\\")
+        if literal:
+            text = text[4:]
+            if not (len(text) >= 2 and text[1] == ":"):
+                return None
+        else:
+            text = text.replace("/", "\\")
         if len(text) >= 2 and text[1] == ":":
             if text[0].upper() != "C":
                 return None
@@ -87,6 +94,8 @@ class GuestFileSystem:
             text = self.cwd[2:] + "\\" + text
         parts = []
         for part in text.split("\\"):
+            if literal and (part in (".", "..") or "/" in part):
+                return None
             if part in ("", "."):
                 continue
             if part == "..":

@@ -95,5 +95,16 @@ class SharingTest(unittest.TestCase):
         self.files.check_length("C:\\" + "d" * 240 + "\\take.wav", wide=False)
 
 
+class LongPathFormTest(unittest.TestCase):
+    def test_the_long_path_form_is_taken_as_it_is(self):
+        files = GuestFileSystem(tempfile.gettempdir(), "C:\\work", "utf-8")
+        self.assertEqual(files.host_path("C:\\dir\\..\\take.wav"), files.host_path("\\\\?\\C:\\take.wav"))
+        self.assertEqual(files.host_path("C:/dir/./take.wav"), files.host_path("\\\\?\\C:\\dir\\take.wav"))
+        for unparsed in ("\\\\?\\C:\\dir\\..\\take.wav", "\\\\?\\C:\\dir\\.\\take.wav", "\\\\?\\C:/dir/take.wav",
+                         "\\\\?\\dir\\take.wav"):
+            with self.subTest(name=unparsed):
+                self.assertIsNone(files.host_path(unparsed))
+
+
 if __name__ == "__main__":
     unittest.main()

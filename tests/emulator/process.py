@@ -421,5 +421,21 @@ def _exit(status):
 
 
 def _quoted(argument):
-    return b'"' + argument + b'"' if b" " in argument or not argument else argument
+    """An argument as a caller must write it into a command line for the C
+    runtime to split it back: as it is when it holds no blank and no quote,
+    else quoted, each quote of its own escaped, and the backslashes before
+    one, or before the closing quote, doubled."""
+    if argument and not any(special in argument for special in (b" ", b"\t", b'"')):
+        return argument
+    quoted = bytearray(b'"')
+    backslashes = 0
+    for byte in argument:
+        if byte == ord("\\"):
+            backslashes += 1
+            continue
+        quoted += b"\\" * (2 * backslashes + 1 if byte == ord('"') else backslashes)
+        quoted.append(byte)
+        backslashes = 0
+    quoted += b"\\" * (2 * backslashes) + b'"'
+    return bytes(quoted)
 

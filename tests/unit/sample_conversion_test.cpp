@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_byte_source.h"
 #include "sample_decoder.h"
 #include "tone_wav.h"
 #include "tpdf_dither.h"
@@ -58,18 +59,7 @@ Input toneInput(std::uint32_t rate, unsigned channels, unsigned bits, double sec
     }
     const Bytes file = tone_wav::wavFileOf(tone_wav::formatShape(rate, channels, bits), data);
     std::size_t position = 0;
-    WavByteSource source;
-    source.read = [&](std::uint8_t* into, std::size_t count) {
-        const std::size_t got = std::min(count, file.size() - position);
-        std::memcpy(into, file.data() + position, got);
-        position += got;
-        return got;
-    };
-    source.skip = [&](std::uint64_t count) {
-        position += static_cast<std::size_t>(count);
-        return position <= file.size();
-    };
-    const WavLayout layout = readWavHeader(source, file.size());
+    const WavLayout layout = readWavHeader(byteSourceOver(file, &position), file.size());
     EXPECT_EQ(layout.verdict, WavVerdict::accepted);
     return {layout.input, data};
 }

@@ -32,6 +32,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "c_host_settings.h"
 #include "vorx_enc/vorx_enc.h"
 
 /* The C library's own allocator, under the names it exports for this. */
@@ -195,15 +196,7 @@ int main(int argc, char** argv) {
         samples[i] = (int16_t)(20000 * sin(2 * 3.14159265358979 * f * t));
     }
     StreamSettings settings;
-    memset(&settings, 0, sizeof settings);
-    settings.recordFormat = 256;
-    settings.recordVersion = 1;
-    settings.recordSize = sizeof settings;
-    settings.sampleRate = 44100;
-    settings.mode = 1;
-    settings.bitrate = 128;
-    settings.mpegVersion = 1;
-    settings.original = 1;
+    fillHostSettings(&settings);
 
     ResultCode opened = 0, encoded = 0, flushed = 0, closed = 0, tagged = 0;
     uint32_t chunk = 0, bufferSize = 0, produced = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channel_mixdown.h"
+#include "memory_byte_source.h"
 #include "mp3_check.h"
 #include "sample_decoder.h"
 #include "wav_header.h"
@@ -32,19 +33,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t> file = mp3_check::readFile(argv[1]);
     std::size_t position = 0;
-    WavByteSource bytes;
-    bytes.read = [&](std::uint8_t* into, std::size_t count) {
-        const std::size_t got = std::min(count, file.size() - position);
-        std::memcpy(into, file.data() + position, got);
-        position += got;
-        return got;
-    };
-    bytes.skip = [&](std::uint64_t count) {
-        if (count > file.size() - position) return false;
-        position += static_cast<std::size_t>(count);
-        return true;
-    };
-    const WavLayout layout = readWavHeader(bytes, file.size());
+    const WavLayout layout = readWavHeader(byteSourceOver(file, &position), file.size());
     if (layout.verdict != WavVerdict::accepted) {
         std::printf("| %s | refused: %s |\n", argv[1], wavRefusalMessage(layout, argv[1]).c_str());
         return 0;

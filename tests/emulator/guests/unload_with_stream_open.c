@@ -10,6 +10,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "c_host_settings.h"
 #include "vorx_enc/vorx_enc.h"
 
 static int lookUp(HMODULE library, const char* name, void* slot) {
@@ -29,15 +30,7 @@ int main(void) {
     HMODULE library = LoadLibraryA("vorx_enc.dll");
     if (library == NULL) return 101;
     if (!lookUp(library, "beInitStream", &initStream) || !lookUp(library, "beEncodeChunk", &encodeChunk)) return 102;
-    memset(&settings, 0, sizeof settings);
-    settings.recordFormat = 256;
-    settings.recordVersion = 1;
-    settings.recordSize = sizeof settings;
-    settings.sampleRate = 44100;
-    settings.mode = 1;
-    settings.bitrate = 128;
-    settings.mpegVersion = 1;
-    settings.original = 1;
+    fillHostSettings(&settings);
     if (initStream(&settings, &chunk, &bufferSize, &stream) != kVorxOk) return 103;
     encoded = (uint8_t*)malloc(bufferSize);
     if (encoded == NULL) return 103;
