@@ -1,7 +1,10 @@
 #ifndef VORX_WINDOWS_PATHS_WIDE_NAME_H
 #define VORX_WINDOWS_PATHS_WIDE_NAME_H
 
+#include <optional>
 #include <string>
+
+#include "namespaced_path.h"
 
 namespace windows_paths {
 
@@ -21,6 +24,12 @@ std::wstring wideFileName(const char* utf8);
 
 // GetFullPathNameW's full path, however long; empty on failure.
 std::wstring fullPathName(const std::wstring& name);
+
+// What a name leads to by its full path: a device, a pipe or an ordinary
+// name (namespaced_path.h). A name that the system reserves for a device
+// (NUL, CON, COM1, also with a folder before it) gets a full path in the
+// device namespace too. Nothing when the name has no full path.
+std::optional<NamespacedTarget> targetOfName(const char* utf8);
 
 }  // namespace windows_paths
 

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <optional>
+
 #include "namespaced_path.h"
 #include "wide_name.h"
 
@@ -21,13 +23,12 @@ FileKind kindOfHandle(HANDLE handle) {
 }
 
 // A name in either namespace (\\.\COM1, \\?\C:) or one that the system
-// reserves for a device (NUL, CON, COM1, also with a folder before it,
-// which GetFullPathNameW turns into \\.\NUL) is told by its full path.
+// reserves for a device is told by its full path.
 FileKind kindOfDeviceName(const char* name) {
-    const std::wstring fullPath = windows_paths::fullPathName(windows_paths::wideText(name));
-    if (fullPath.empty()) return FileKind::none;
     using windows_paths::NamespacedTarget;
-    switch (windows_paths::targetOfNamespacedPath(windows_paths::utf8Text(fullPath.c_str()).c_str())) {
+    const std::optional<NamespacedTarget> target = windows_paths::targetOfName(name);
+    if (!target) return FileKind::none;
+    switch (*target) {
         case NamespacedTarget::device: return FileKind::device;
         case NamespacedTarget::pipe: return FileKind::pipe;
         case NamespacedTarget::ordinaryName: break;

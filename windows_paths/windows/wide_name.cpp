@@ -56,4 +56,10 @@ std::wstring wideFileName(const char* utf8) {
     return full.size() < MAX_PATH ? wide : longPathForm(full);
 }
 
+std::optional<NamespacedTarget> targetOfName(const char* utf8) {
+    const std::wstring fullPath = fullPathName(wideText(utf8));
+    if (fullPath.empty()) return std::nullopt;
+    return targetOfNamespacedPath(utf8Text(fullPath.c_str()).c_str());
+}
+
 }  // namespace windows_paths

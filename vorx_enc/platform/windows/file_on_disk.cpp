@@ -15,13 +15,10 @@ namespace {
 constexpr unsigned kRetryMilliseconds = 50;
 
 // A device, a pipe, a whole volume: its full path is in one of the
-// system's namespaces. A name that the system reserves for a device (NUL,
-// CON, COM1, also with a folder before it) gets a full path in the device
-// namespace too.
+// system's namespaces.
 bool isDeviceName(const char* name) {
-    const std::wstring fullPath = windows_paths::fullPathName(windows_paths::wideText(name));
-    return !fullPath.empty() && windows_paths::targetOfNamespacedPath(windows_paths::utf8Text(fullPath.c_str()).c_str()) !=
-                                    windows_paths::NamespacedTarget::ordinaryName;
+    const auto target = windows_paths::targetOfName(name);
+    return target && *target != windows_paths::NamespacedTarget::ordinaryName;
 }
 
 bool isDirectory(const std::wstring& name) {
