@@ -164,7 +164,7 @@ TEST_F(MainJob, TheInfoTagsChecksumsHoldSoStrictReadersKeepIt) {
     const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     ASSERT_EQ(documentedCrc16(check, sizeof check), 0xBB3D);
     tone_wav::Tone tone;
-    tone.seconds = 1;
+    tone.seconds = 6;  // three segments, whose checksums are joined
     const std::string mp3 = convert(tone);
     ASSERT_FALSE(mp3.empty());
     const std::vector<std::uint8_t> bytes = mp3_check::readFile(mp3);

@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tag/info_tag_writer.h"
 #include "library_runs.h"
+#include "mpeg/crc16.h"
 #include "mp3_check.h"
 #include "vorx_enc/vorx_enc.h"
 #include "stream/stream_record.h"
@@ -179,6 +181,53 @@ TEST(TocSampler, IsExactUpToItsCheckpointsAndAFrameOrSoEarlyBeyond) {
             }
         }
     }
+}
+
+// The checksum bit by bit, as its definition gives it.
+std::uint16_t crc16BitByBit(const std::vector<std::uint8_t>& bytes) {
+    unsigned crc = 0;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xA001U : crc >> 1;
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+// The music checksum is made a segment at a time, eight bytes a step, and
+// joined in stream order: every length and split must give the checksum of
+// the whole, up to lengths whose every bit the join uses.
+TEST(MusicChecksum, AnySplitJoinsToTheWholesChecksum) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(300000);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    const auto crcOf = [&bytes](std::size_t from, std::size_t to) {
+        return vorx::crc16(bytes.data() + from, to - from);
+    };
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                     std::size_t{417}, std::size_t{4096 + 3}, bytes.size()}) {
+        SCOPED_TRACE(length);
+        const std::vector<std::uint8_t> whole(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::uint16_t expected = crc16BitByBit(whole);
+        ASSERT_EQ(crcOf(0, length), expected);
+        for (const std::size_t split : {std::size_t{0}, length / 3, length / 2 + 1, length}) {
+            if (split > length) continue;
+            SCOPED_TRACE(split);
+            EXPECT_EQ(vorx::crc16Joined(crcOf(0, split), crcOf(split, length), length - split), expected);
+            // Continued from a running checksum, as the tag writer's scan does.
+            EXPECT_EQ(vorx::crc16(bytes.data() + split, length - split, crcOf(0, split)), expected);
+        }
+    }
+    // Zeros after A, checked byte by byte past a whole period of the
+    // polynomial: 0x8005 is (x + 1)(x^15 + x + 1), the second primitive, so
+    // x^(8n) repeats every 32767 bytes. That lets a length of 2^40 and more,
+    // whose every bit the join uses, be checked against a short one.
+    constexpr std::uint64_t kPeriod = 32767;
+    const std::uint16_t a = crcOf(0, 1000);
+    const std::vector<std::uint8_t> zeros(kPeriod + 5, 0);
+    EXPECT_EQ(vorx::crc16Joined(a, 0, zeros.size()), vorx::crc16(zeros.data(), zeros.size(), a));
+    EXPECT_EQ(vorx::crc16Joined(a, 0, 5), vorx::crc16(zeros.data(), 5, a));
+    EXPECT_EQ(vorx::crc16Joined(a, 0, 5 + (kPeriod << 25)), vorx::crc16Joined(a, 0, 5));
+    EXPECT_NE(vorx::crc16Joined(a, 0, 6 + (kPeriod << 25)), vorx::crc16Joined(a, 0, 5));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ void HandedOutRecord::addInfoFrame(std::size_t bytes) {
 
 void HandedOutRecord::addSegment(const SegmentOutput& output) {
     const std::uint8_t* frames = output.frames.data();
-    audioCrc_ = crc16(frames, output.frames.size(), audioCrc_);
+    audioCrc_ = crc16Joined(audioCrc_, output.crc, output.frames.size());
     std::size_t at = 0, last = 0;
     for (const std::uint16_t length : output.frameLengths) {
         toc_.addFrame(bytes_ + at);

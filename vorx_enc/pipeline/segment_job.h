@@ -18,6 +18,7 @@ struct SegmentOutput {
     ResultCode result = kResultOk;
     BoundedVector<std::uint8_t> frames;          // room taken by the engine
     BoundedVector<std::uint16_t> frameLengths;
+    std::uint16_t crc = 0;  // of `frames`, from 0, made beside them
 };
 
 // One entry of a stream's job table (see SegmentPipeline): a segment of the
@@ -43,6 +44,7 @@ struct SegmentJob {
         output.result = kResultOk;
         output.frames.clear();
         output.frameLengths.clear();
+        output.crc = 0;
     }
 
     std::uint64_t index = 0;

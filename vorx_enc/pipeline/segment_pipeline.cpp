@@ -6,8 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "pipeline/segment_grid.h"
 #include "engine/shine_engine.h"
+#include "mpeg/crc16.h"
+#include "pipeline/segment_grid.h"
 
 namespace vorx {
 
@@ -120,19 +121,40 @@ ResultCode SegmentPipeline::finishAndHandOutAll(std::uint64_t totalFrames, CallO
             result = completeSegment(!last, out);
             if (result != kVorxOk || last) break;
         }
-        if (result == kVorxOk) {
-            Lock lock(mutex_);
+        if (result == kVorxOk) endInput();
+    }
+    if (result == kVorxOk) result = handOutAllAsDone(out);
+    noteCallOutput(*out);
+    return result;
+}
+
+// No segment comes after the last one begun: a worker that finds nothing
+// to take retires now, rather than idle until the stream's close.
+void SegmentPipeline::endInput() {
+    Lock lock(mutex_);
+    inputEnded_ = true;
+    if (idleWorkers_ > 0) jobWakes_.notify_all();
+}
+
+// Every segment out, each as soon as it is done and those before it are
+// out, so that handing them out overlaps the encoding of the last ones. A
+// failure ends the call once every segment is done, their input back.
+ResultCode SegmentPipeline::handOutAllAsDone(CallOutput* out) {
+    for (;;) {
+        const ResultCode result = handOutFront(out);
+        Lock lock(mutex_);
+        if (result != kVorxOk) {
             waitAsCaller(lock, [this] {
                 for (std::uint64_t index = oldest_; index < next_; ++index) {
                     if (job(index).state != SegmentJob::State::kDone) return false;
                 }
                 return true;
             });
+            return result;
         }
+        if (oldest_ == next_) return kVorxOk;
+        waitAsCaller(lock, [this] { return job(oldest_).state == SegmentJob::State::kDone; });
     }
-    if (result == kVorxOk) result = handOutFront(out);
-    noteCallOutput(*out);
-    return result;
 }
 
 void SegmentPipeline::noteCallOutput(const CallOutput& out) {
@@ -430,6 +452,14 @@ void* SegmentPipeline::work(void* started) {
     for (;;) {
         if (pipeline->stopping_.load(std::memory_order_relaxed)) return nullptr;
         SegmentJob* job = pipeline->oldestQueued(false);
+        if (job == nullptr && pipeline->inputEnded_) {
+            // Nothing is left to take and nothing more comes. A segment put
+            // back for memory later goes to a thread still running, or to
+            // the calling thread once none is.
+            --pipeline->running_;
+            pipeline->wakeCaller();
+            return nullptr;
+        }
         if (job == nullptr) {
             ++pipeline->idleWorkers_;
             pipeline->jobWakes_.wait(lock);
@@ -454,11 +484,14 @@ void* SegmentPipeline::work(void* started) {
 }
 
 // False when the engine ran short of memory before its first frame, the
-// job as it was.
+// job as it was. The segment's checksum is made here too, on the thread
+// that encoded it, so that handing out only joins it to the stream's.
 bool SegmentPipeline::encode(SegmentJob* job) {
     JobInput input(this, job);
     if (!encoder_(input, job->framesDropped, &job->output, stopping_)) return false;
     input.giveBackBatch();
+    SegmentOutput& output = job->output;
+    if (output.result == kVorxOk) output.crc = crc16(output.frames.data(), output.frames.size());
     return true;
 }
 

@@ -40,7 +40,8 @@ struct CallOutput {
 // once are bounded too (bounds.inputFramesOut), buffers recycled.
 //
 // One mutex guards all of it, with two conditions: jobWakes_, on which idle
-// workers wait for a segment to take or the stop, and handOverWakes_, on
+// workers wait for a segment to take, the end of the input (they retire
+// then) or the stop, and handOverWakes_, on
 // which the calling thread waits for room for input, a segment done or a
 // worker retired, and the engine of the segment being gathered for its
 // next input frames (or the stop). With one worker, or once no thread
@@ -107,7 +108,9 @@ private:
     void publishGathered();
     void wakeGatheringEngine(bool engineWaits);
     void wakeCaller();
+    void endInput();
     [[nodiscard]] ResultCode handOutFront(CallOutput* out);
+    [[nodiscard]] ResultCode handOutAllAsDone(CallOutput* out);
     [[nodiscard]] ResultCode handOut(SegmentJob* done, CallOutput* out);
     void noteCallOutput(const CallOutput& out);
     template <typename Ready>
@@ -138,6 +141,7 @@ private:
     std::size_t givenBack_ = 0;    // input buffers given back, ever
     unsigned running_ = 0;         // threads that have not retired
     unsigned idleWorkers_ = 0;     // threads waiting for a segment to take
+    bool inputEnded_ = false;      // the last segment is complete
     bool callerWaits_ = false;
 
     // The calling thread's own.
