@@ -325,6 +325,20 @@ TEST(OneWorker, EncodesEachSegmentOnTheCallingThreadAsItCompletes) {
     pipeline->stopAndJoin();
 }
 
+// Once the flush has gathered the last segment, a worker that finds
+// nothing left to take retires by itself, so that the close only reaps
+// threads that are gone (the case hangs until its TIMEOUT if they wait).
+TEST(Workers, RetireOnceNoSegmentIsLeftToTake) {
+    FakeEngine fake;
+    const vorx::StreamBounds bounds = boundsFor(4);
+    const auto pipeline = pipelineFor(fake, bounds);
+    const StreamRun run = encodeFrames(pipeline.get(), bounds, kFrames);
+    expectEveryFrameInOrder(run, bounds, kFrames);
+    EXPECT_EQ(pipeline->threadsStarted(), 4U);
+    waitUntil([&] { return pipeline->threadsRunning() == 0; });
+    pipeline->stopAndJoin();
+}
+
 // Closing a stream whose gathered segment's engine waits for input that
 // will never come lets it go: the join returns (or the case hangs until
 // its TIMEOUT).

@@ -522,6 +522,11 @@ std::size_t SegmentPipeline::inputFramesOut() {
     return taken_ - givenBack_;
 }
 
+unsigned SegmentPipeline::threadsRunning() {
+    Lock lock(mutex_);
+    return running_;
+}
+
 void SegmentPipeline::stopAndJoin() {
     if (stopped_) return;
     {

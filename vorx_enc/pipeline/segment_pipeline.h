@@ -90,6 +90,7 @@ public:
     std::size_t largestCallOutput() const { return largestCallOutput_.load(std::memory_order_relaxed); }
     std::size_t inputFramesOut();
     unsigned threadsStarted() const { return static_cast<unsigned>(threads_.size()); }
+    unsigned threadsRunning();  // started and not retired
 
 private:
     class JobInput;
