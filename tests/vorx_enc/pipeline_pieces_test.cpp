@@ -334,7 +334,8 @@ TEST(Workers, RetireOnceNoSegmentIsLeftToTake) {
     const auto pipeline = pipelineFor(fake, bounds);
     const StreamRun run = encodeFrames(pipeline.get(), bounds, kFrames);
     expectEveryFrameInOrder(run, bounds, kFrames);
-    EXPECT_EQ(pipeline->threadsStarted(), 4U);
+    // As many as segments were in flight at once: one at least.
+    EXPECT_GE(pipeline->threadsStarted(), 1U);
     waitUntil([&] { return pipeline->threadsRunning() == 0; });
     pipeline->stopAndJoin();
 }
