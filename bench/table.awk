@@ -1,6 +1,7 @@
 # The statistics of scripts/bench: reads the figures it records, one per
 # line, fields separated by tabs, and prints the table in Markdown. Rows come
-# in the order of their declarations; every figure shown is a median.
+# in the order of their declarations; every figure shown is a median, and
+# a timing row gives the middle half of its runs' ratios beside its own.
 #
 #   timing ID MEASURED BESIDE OP TARGET SHOW
 #       a row of alternating timed runs of two commands, a and b. The wall
@@ -31,6 +32,21 @@ function sorted_median(list,    values, count, i, j, value) {
     }
     if (count % 2) return values[(count + 1) / 2] + 0
     return (values[count / 2] + values[count / 2 + 1]) / 2
+}
+
+# The middle half of a list: its lower and upper quartiles (nearest rank),
+# the spread beside a median.
+function middle_half(list,    values, count, i, j, value, low, high) {
+    count = split(list, values, " ")
+    if (count == 0) return ""
+    for (i = 2; i <= count; i++) {
+        value = values[i] + 0
+        for (j = i - 1; j >= 1 && values[j] + 0 > value; j--) values[j + 1] = values[j]
+        values[j + 1] = value
+    }
+    low = int((count + 3) / 4)
+    high = count + 1 - low
+    return sprintf("%.3f to %.3f", values[low], values[high])
 }
 
 function verdict(value, op, target) {
@@ -74,7 +90,7 @@ $1 == "check" {
 }
 
 END {
-    print "| | measured | beside | medians | median ratio (target) | median CPU ratio | verdict |"
+    print "| | measured | beside | medians | median ratio (target), middle half of the runs | median CPU ratio | verdict |"
     print "| --- | --- | --- | --- | --- | --- | --- |"
     for (r = 1; r <= rows; r++) {
         id = order[r]
@@ -88,6 +104,7 @@ END {
             } else {
                 shown = judged(sprintf("%.3f", ratio), op[id], target[id])
             }
+            if (split(wall_ratios[id], unused, " ") > 1) shown = shown ", middle half " middle_half(wall_ratios[id])
             judgement = verdict(ratio, op[id], target[id])
         } else if (kind[id] == "memory") {
             a = sorted_median(a_values[id]); b = sorted_median(b_values[id])
