@@ -22,28 +22,30 @@
 #
 #   awk -F '\t' -v smoke=0|1 -f bench/table.awk FIGURES
 
-function sorted_median(list,    values, count, i, j, value) {
+# The numbers of a space-separated list into values[1..count], ascending;
+# returns the count.
+function sort_list(list, values,    count, i, j, value) {
     count = split(list, values, " ")
-    if (count == 0) return ""
     for (i = 2; i <= count; i++) {
         value = values[i] + 0
         for (j = i - 1; j >= 1 && values[j] + 0 > value; j--) values[j + 1] = values[j]
         values[j + 1] = value
     }
+    return count
+}
+
+function sorted_median(list,    values, count) {
+    count = sort_list(list, values)
+    if (count == 0) return ""
     if (count % 2) return values[(count + 1) / 2] + 0
     return (values[count / 2] + values[count / 2 + 1]) / 2
 }
 
 # The middle half of a list: its lower and upper quartiles (nearest rank),
 # the spread beside a median.
-function middle_half(list,    values, count, i, j, value, low, high) {
-    count = split(list, values, " ")
+function middle_half(list,    values, count, low, high) {
+    count = sort_list(list, values)
     if (count == 0) return ""
-    for (i = 2; i <= count; i++) {
-        value = values[i] + 0
-        for (j = i - 1; j >= 1 && values[j] + 0 > value; j--) values[j + 1] = values[j]
-        values[j + 1] = value
-    }
     low = int((count + 3) / 4)
     high = count + 1 - low
     return sprintf("%.3f to %.3f", values[low], values[high])
