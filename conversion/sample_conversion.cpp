@@ -39,6 +39,11 @@ std::uint64_t byteOfBlock(const SampleConversion& c, std::uint64_t block) {
     return block * c.format.blockBytes;
 }
 
+// The bytes of the whole blocks that hold the first `frames` frames.
+std::uint64_t bytesOfBlocksCovering(const SampleConversion& c, std::uint64_t frames) {
+    return byteOfBlock(c, divideRoundingUp(frames, c.format.framesPerBlock));
+}
+
 // --- one job --------------------------------------------------------------
 
 // Output frames [first, first + count) of the signal, in outputChannels
@@ -235,7 +240,7 @@ bool prepareNextJob(SampleConversion& c, ConversionJob& job) {
     const std::uint64_t wantedEnd = start + blockFrames + overlapAfter(c);
     const std::uint64_t firstFrame = start - overlapBefore(c, start);
     const std::uint64_t firstBlock = blockOfFrame(c, firstFrame);
-    readUpTo(c, byteOfBlock(c, divideRoundingUp(wantedEnd, c.format.framesPerBlock)));
+    readUpTo(c, bytesOfBlocksCovering(c, wantedEnd));
     if (c.readFailed || start >= c.inputFrames) return false;
 
     job.bytesFirstFrame = firstBlock * c.format.framesPerBlock;
@@ -259,8 +264,7 @@ bool prepareNextJob(SampleConversion& c, ConversionJob& job) {
     }
 
     const std::uint64_t bytesFirst = byteOfBlock(c, firstBlock);
-    const std::uint64_t bytesEnd = std::min(c.windowStart + c.window.size(),
-                                            byteOfBlock(c, divideRoundingUp(job.endFrame, c.format.framesPerBlock)));
+    const std::uint64_t bytesEnd = std::min(c.windowStart + c.window.size(), bytesOfBlocksCovering(c, job.endFrame));
     const std::uint8_t* bytes = c.window.data() + (bytesFirst - c.windowStart);
     const auto size = static_cast<std::size_t>(bytesEnd - bytesFirst);
     if (c.mixesAhead) {
@@ -339,7 +343,7 @@ bool setUpLanes(SampleConversion& c, unsigned count, ConversionSetUp* outcome, s
 bool setUpJobs(SampleConversion& c, unsigned jobCount) {
     // The largest a job of the plan gets, so that no job allocates.
     const std::uint64_t frames = c.plan.blockFrames + 2 * c.plan.overlapFrames + 2 * c.format.framesPerBlock;
-    const auto bytes = static_cast<std::size_t>(divideRoundingUp(frames, c.format.framesPerBlock) * c.format.blockBytes);
+    const auto bytes = static_cast<std::size_t>(bytesOfBlocksCovering(c, frames));
     const auto mixedSamples = static_cast<std::size_t>(frames) * c.mix.outputChannels;
     // In one piece a job also takes what the resampler held back from the
     // one before, and the last one its tail: far less than this margin.
