@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -17,8 +18,9 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // One line of /proc/self/maps: "start-end perms offset major:minor inode
 // path". A layered file system (overlayfs) shows the lower file's device
 // and inode there, not those that a name of it has, so the mapping's path
-// is looked up too.
-bool mappingIs(char* line, const struct stat& named) {
+// is looked up too; a file's mappings come one after another, so a path
+// just looked up (in *lastPath) is not looked up again.
+bool mappingIs(char* line, const struct stat& named, std::string* lastPath) {
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
     int pathAt = 0;
@@ -27,8 +29,10 @@ bool mappingIs(char* line, const struct stat& named) {
     if (makedev(major, minor) == named.st_dev && inode == named.st_ino) return true;
     char* path = line + pathAt;
     path[std::strcspn(path, "\n")] = '\0';
+    if (path[0] != '/' || *lastPath == path) return false;
+    *lastPath = path;
     struct stat mapped = {};
-    return path[0] == '/' && stat(path, &mapped) == 0 && sameFile(mapped, named);
+    return stat(path, &mapped) == 0 && sameFile(mapped, named);
 }
 
 }  // namespace
@@ -43,7 +47,8 @@ bool namesMappedFile(const char* name) {
     char* line = nullptr;
     std::size_t capacity = 0;
     bool mapped = false;
-    while (!mapped && getline(&line, &capacity, maps) >= 0) mapped = mappingIs(line, named);
+    std::string lastPath;
+    while (!mapped && getline(&line, &capacity, maps) >= 0) mapped = mappingIs(line, named, &lastPath);
     std::free(line);
     std::fclose(maps);
     return mapped;
