@@ -69,15 +69,20 @@ int main() {
     });
     // Inside a static of the first open if it builds one, else after it.
     while (!held.load() && !openReturned.load()) sched_yield();
-    std::printf("forking %s\n", held.load() ? "inside a static being built" : "after the first open");
+    const bool inside = held.load();
+    std::printf("forking %s\n", inside ? "inside a static being built" : "after the first open");
     std::fflush(stdout);
+    // An open that is over leaves its thread nothing to do but end, and a
+    // thread ending frees memory: it is joined first, so that no allocator
+    // lock (a sanitizer's does not watch forks) is held at the fork.
+    if (!inside) first.join();
     const pid_t child = fork();
     if (child == 0) {
         const ResultCode result = openStream();
         std::_Exit(documented(result) ? 0 : 2);
     }
     forked.store(true);
-    first.join();
+    if (inside) first.join();
     if (child < 0) return 3;
     const ChildEnd end = awaitChild(child, 20);
     std::printf("the child %s; the parent's open answered %u\n", describe(end).c_str(), parentResult);

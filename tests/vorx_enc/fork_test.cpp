@@ -125,9 +125,26 @@ int childChecks(ChildDoes does, const ParentStream& parent) {
     return 2;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Whether the parent's workers can still be running when it forks: busy,
+// waiting for work, or retiring after the flush. Before the first segment
+// none has started; after the close all are joined.
+bool workersMayRunAtTheFork(State state) { return state != State::opened && state != State::closed; }
+#endif
+
 class ForkWithStreamOpen : public ::testing::TestWithParam<ForkCase> {};
 
 TEST_P(ForkWithStreamOpen, TheChildEndsAtOnceAndTheParentsBytesStayTheSame) {
+#if defined(__SANITIZE_ADDRESS__)
+    // This AddressSanitizer takes none of its allocator's locks around a
+    // fork: a worker inside malloc or free, or ending, at that moment leaves
+    // one held in the child, whose next allocation then waits for ever.
+    // The C library's allocator prepares for fork; the other builds run
+    // these cases.
+    if (workersMayRunAtTheFork(GetParam().state)) {
+        GTEST_SKIP() << "this AddressSanitizer's allocator is not prepared for fork";
+    }
+#endif
     expectedBytes();
     ParentStream parent;
     ASSERT_EQ(parent.opened(), kVorxOk);
