@@ -11,7 +11,7 @@ namespace vorx {
 // signals a thread's own fault raises stay open, so that a crash on a
 // worker is still reported as one. Just the call where there are no
 // signals. One source per platform.
-bool callWithHostSignalsBlocked(bool (*start)(void*), void* argument);
+[[nodiscard]] bool callWithHostSignalsBlocked(bool (*start)(void*), void* argument);
 
 }  // namespace vorx
 
