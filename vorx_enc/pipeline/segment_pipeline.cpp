@@ -456,8 +456,7 @@ void* SegmentPipeline::work(void* started) {
             // Nothing is left to take and nothing more comes. A segment put
             // back for memory later goes to a thread still running, or to
             // the calling thread once none is.
-            --pipeline->running_;
-            pipeline->wakeCaller();
+            pipeline->retire();
             return nullptr;
         }
         if (job == nullptr) {
@@ -474,13 +473,20 @@ void* SegmentPipeline::work(void* started) {
             // Short of memory before its first frame, the segment untouched:
             // it goes back for another thread, and this one retires.
             job->state = SegmentJob::State::kQueued;
-            --pipeline->running_;
             pipeline->jobWakes_.notify_one();
-            pipeline->wakeCaller();
+            pipeline->retire();
             return nullptr;
         }
         pipeline->finishJob(job);
     }
+}
+
+// Under the lock, as a worker ends on its own (not at the stop): the
+// calling thread may be waiting for a worker to retire, to encode on
+// itself what is left.
+void SegmentPipeline::retire() {
+    --running_;
+    wakeCaller();
 }
 
 // False when the engine ran short of memory before its first frame, the

@@ -109,6 +109,7 @@ private:
     void publishGathered();
     void wakeGatheringEngine(bool engineWaits);
     void wakeCaller();
+    void retire();
     void endInput();
     [[nodiscard]] ResultCode handOutFront(CallOutput* out);
     [[nodiscard]] ResultCode handOutAllAsDone(CallOutput* out);
